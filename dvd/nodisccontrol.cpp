@@ -1,0 +1,9 @@
+#include "dvd/nodisccontrol.h"
+
+NoDiscControl::NoDiscControl(QWidget *parent) : DvdControl(parent)
+{
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+}

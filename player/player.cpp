@@ -1,0 +1,276 @@
+#include "player/player.h"
+
+#include "dir/dirdialog.h"
+#include "player/buttonbar.h"
+#include "player/navigationmenu.h"
+#include "platform/dialogs.h"
+#include "platform/errorreport.h"
+#include "platform/guard.h"
+#include "settings/inifile.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString FormSection = QStringLiteral("Form");
+const QString OptionSection = QStringLiteral("Option");
+
+QToolButton *speedButton(QWidget *parent, const char *name, const QString &caption, QRect place)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(caption);
+    button->setAutoRaise(true);
+    button->setGeometry(place);
+    return button;
+}
+
+QFrame *raisedPanel(QWidget *parent, const char *name)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    return panel;
+}
+
+} // namespace
+
+TForm1::TForm1(const DvdControlFactory &makeControl, QString settingsPath, QString executableDirectory,
+               QWidget *parent)
+    : QWidget(parent), settingsPath_(std::move(settingsPath)),
+      executableDirectory_(std::move(executableDirectory))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPixelSize(12);
+    setFont(font);
+    resize(722, 584);
+    buildLayout(makeControl);
+    platform::reportingGuard([this] { FormCreate(); });
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::buildLayout(const DvdControlFactory &makeControl)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel1 = raisedPanel(this, "Panel1");
+    column->addWidget(Panel1, 1);
+    auto *videoLayout = new QVBoxLayout(Panel1);
+    videoLayout->setContentsMargins(1, 1, 1, 1);
+
+    MSWebDVD1 = makeControl(Panel1);
+    MSWebDVD1->setObjectName(QStringLiteral("MSWebDVD1"));
+    MSWebDVD1->setGeometry(1, 1, 300, 200);
+
+    auto *bar = new ButtonBar(this);
+    Panel2 = bar;
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setFixedHeight(41);
+    column->addWidget(Panel2);
+
+    SBtnPlay = speedButton(Panel2, "SBtnPlay", QStringLiteral("Play"), {16, 5, 81, 32});
+    SBtnStop = speedButton(Panel2, "SBtnStop", QStringLiteral("Stop"), {104, 5, 81, 32});
+    SBtnShowMenyu = speedButton(Panel2, "SBtnShowMenyu", QStringLiteral("ShowMenu"), {200, 5, 81, 32});
+    SBtnDir = speedButton(Panel2, "SBtnDir", QStringLiteral("DirectorySet"), {300, 5, 81, 32});
+
+    Panel3 = new QFrame(Panel2);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFrameStyle(QFrame::NoFrame);
+    bar->dockRight(Panel3, 184);
+    SBtnCkose = speedButton(Panel3, "SBtnCkose", QStringLiteral("Close"), {87, 5, 81, 32});
+
+    navigation_ = new NavigationMenu(this, *MSWebDVD1);
+    PopupMenu1 = navigation_->PopupMenu1;
+
+    MSWebDVD1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MSWebDVD1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { navigation_->popupAt(MSWebDVD1->mapToGlobal(pos)); });
+
+    for (QToolButton *button : {SBtnPlay, SBtnStop, SBtnShowMenyu})
+        connect(button, &QToolButton::clicked, this, [this, button] { SBtnPlayClick(button); });
+    connect(SBtnDir, &QToolButton::clicked, this, [this] { SBtnDirClick(SBtnDir); });
+    connect(SBtnCkose, &QToolButton::clicked, this, [this] { SBtnCkoseClick(SBtnCkose); });
+}
+
+void TForm1::FormCreate()
+{
+    IniFile settings(settingsPath_);
+    SavedTop = settings.readInteger(FormSection, QStringLiteral("FormTop"), -1);
+    SavedLeft = settings.readInteger(FormSection, QStringLiteral("FormLeft"), -1);
+    const int width = settings.readInteger(FormSection, QStringLiteral("FormWidth"), 900);
+    const int height = settings.readInteger(FormSection, QStringLiteral("FormHeight"), 675);
+
+    int left = SavedLeft;
+    int top = SavedTop;
+    if (SavedTop == -1 && SavedLeft == -1) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        // Integer division truncates toward zero, as the placement rule wants.
+        left = (screen.width() - width) / 2;
+        top = (screen.height() - height) / 2;
+    }
+    pendingOuterGeometry_ = QRect(left, top, width, height);
+    applyOuterGeometry();
+
+    DVDDir = settings.readString(OptionSection, QStringLiteral("DVDDirectory"), executableDirectory_);
+    // MSWebDVD1 fills Panel1 through the panel's layout.
+    static_cast<QVBoxLayout *>(Panel1->layout())->addWidget(MSWebDVD1);
+    IsPlaying = false;
+}
+
+void TForm1::applyOuterGeometry()
+{
+    if (!pendingOuterGeometry_)
+        return;
+    const QRect outer = *pendingOuterGeometry_;
+    // Before the window manager has framed the window the frame is empty and client size equals
+    // outer size; afterwards the client area is the outer size less the frame.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
+    move(outer.topLeft());
+    if (!frame.isEmpty() && frame != QSize(0, 0))
+        pendingOuterGeometry_.reset();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyOuterGeometry();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (pendingOuterGeometry_ && isVisible())
+        QTimer::singleShot(0, this, [this] { applyOuterGeometry(); });
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (pendingOuterGeometry_ && isVisible())
+        QTimer::singleShot(0, this, [this] { applyOuterGeometry(); });
+}
+
+void TForm1::runStopSequence()
+{
+    if (!IsPlaying)
+        return;
+    MSWebDVD1->PreStopCall();
+    MSWebDVD1->Stop();
+    IsPlaying = false;
+}
+
+void TForm1::FormCloseQuery(bool &CanClose)
+{
+    runStopSequence();
+    CanClose = true;
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    bool canClose = false;
+    try {
+        FormCloseQuery(canClose);
+    } catch (const std::exception &error) {
+        platform::guard([&] { platform::showErrorReport(error); });
+        canClose = false;
+    } catch (...) {
+        canClose = false;
+    }
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::FormDestroy()
+{
+    // A failing stop must not cost the user the settings: report it, then still write them.
+    platform::reportingGuard([this] { runStopSequence(); });
+    platform::reportingGuard([this] {
+        const QRect outer = frameGeometry();
+        IniFile settings(settingsPath_);
+        settings.writeInteger(FormSection, QStringLiteral("FormTop"), outer.top());
+        settings.writeInteger(FormSection, QStringLiteral("FormLeft"), outer.left());
+        settings.writeInteger(FormSection, QStringLiteral("FormWidth"), outer.width());
+        settings.writeInteger(FormSection, QStringLiteral("FormHeight"), outer.height());
+        settings.writeString(OptionSection, QStringLiteral("DVDDirectory"), DVDDir);
+    });
+}
+
+void TForm1::SBtnPlayClick(QObject *Sender)
+{
+    if (Sender == SBtnPlay)
+        platform::guard([this] { play(); });
+    else if (Sender == SBtnStop)
+        platform::guard([this] { stop(); });
+    else if (Sender == SBtnShowMenyu)
+        platform::guard([this] { showMenuAtCursor(); });
+}
+
+void TForm1::play()
+{
+    platform::dialogs().message(DVDDir);
+    if (!QFileInfo(DVDDir).isDir()) {
+        platform::dialogs().beep();
+        platform::dialogs().message(QStringLiteral("No Directory \r\nDVDDirectory = ") + DVDDir);
+        return;
+    }
+    MSWebDVD1->setDVDDirectory(DVDDir);
+    if (!DVDDir.contains(QStringLiteral("VIDEO_TS"), Qt::CaseSensitive)) {
+        platform::dialogs().message(QStringLiteral("No VIDEO_TS \r\nDVDDirectory = ") + DVDDir);
+        return;
+    }
+    MSWebDVD1->Play();
+    QThread::msleep(200);
+    MSWebDVD1->PostStartCall();
+    IsPlaying = true;
+}
+
+void TForm1::stop()
+{
+    MSWebDVD1->PreStopCall();
+    MSWebDVD1->Stop();
+    IsPlaying = false;
+}
+
+void TForm1::showMenuAtCursor()
+{
+    const QPoint cursor = QCursor::pos();
+    navigation_->popupAt(QPoint(cursor.x() + 50, cursor.y() - 10));
+}
+
+void TForm1::SBtnCkoseClick(QObject *)
+{
+    close();
+}
+
+void TForm1::SBtnDirClick(QObject *)
+{
+    auto *dialog = new TForm2(DVDDir, this);
+    Form2 = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->exec();
+    // Released: destroyed once control is back in the event loop.
+    dialog->deleteLater();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// TForm1: the main window. Hosts the DVD control in its video area, the button bar, the
+// navigation menu; owns the program's shared state (DVDDir, IsPlaying); reads the settings file
+// at creation and writes it at destruction. UI thread only.
+
+#include "dvd/dvdcontrol.h"
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QFrame;
+class QToolButton;
+class QMenu;
+class NavigationMenu;
+class TForm2;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `settingsPath` is the INI file; `executableDirectory` (with its trailing separator) is the
+    // default DVD directory. A factory that throws leaves the window uncreated (the error goes
+    // to the caller). FormCreate runs inside the constructor, FormDestroy inside the destructor.
+    TForm1(const DvdControlFactory &makeControl, QString settingsPath, QString executableDirectory,
+           QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Shared state.
+    QString DVDDir;
+    bool IsPlaying = false;
+    int SavedTop = -1;
+    int SavedLeft = -1;
+
+    // Child controls, by their design names.
+    QFrame *Panel1 = nullptr;
+    DvdControl *MSWebDVD1 = nullptr;
+    QFrame *Panel2 = nullptr;
+    QToolButton *SBtnPlay = nullptr;
+    QToolButton *SBtnStop = nullptr;
+    QToolButton *SBtnShowMenyu = nullptr;
+    QToolButton *SBtnDir = nullptr;
+    QFrame *Panel3 = nullptr;
+    QToolButton *SBtnCkose = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+
+    NavigationMenu &navigationMenu() { return *navigation_; }
+
+    // Handlers.
+    void SBtnPlayClick(QObject *Sender);
+    void SBtnCkoseClick(QObject *Sender);
+    void SBtnDirClick(QObject *Sender);
+
+    // The dialog instance most recently created (the start-up one until DirectorySet is used).
+    TForm2 *Form2 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildLayout(const DvdControlFactory &makeControl);
+    void FormCreate();
+    void FormCloseQuery(bool &CanClose);
+    void FormDestroy();
+    void runStopSequence();
+    void play();
+    void stop();
+    void showMenuAtCursor();
+    void applyOuterGeometry();
+
+    QString settingsPath_;
+    QString executableDirectory_;
+    NavigationMenu *navigation_ = nullptr;
+    // The outer geometry asked for at creation, re-applied once the window manager's frame is
+    // known (Qt sizes the client area; the settings hold the frame's size).
+    std::optional<QRect> pendingOuterGeometry_;
+};

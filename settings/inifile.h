@@ -1,0 +1,33 @@
+#pragma once
+// IniFile: reads and writes one INI file by the Windows private-profile rules.
+//
+// Every read is a fresh lookup in the file's current contents on disk; every write is an
+// immediate update on disk. Reads never fail (a missing or unreadable file, section or key gives
+// the default). A write replaces the whole file atomically (a complete new file renamed over the
+// old one), so the file on disk is always either the old or the new one; a refused write throws
+// SettingsError naming the file. Text on disk is UTF-8; lines end in "\n" when written.
+
+#include <QString>
+#include <stdexcept>
+
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IniFile {
+public:
+    // Binds to `path`; no file access happens yet.
+    explicit IniFile(QString path);
+
+    const QString &path() const { return path_; }
+
+    QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+
+private:
+    QString path_;
+};
