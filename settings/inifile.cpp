@@ -1,22 +1,141 @@
 #include "settings/inifile.h"
 
-// Placeholder until the private-profile reader and writer land: reads give defaults, writes fail.
+#include "settings/atomicfile.h"
+#include "settings/iniline.h"
+#include "settings/iniscan.h"
+#include "settings/profileint.h"
+#include "settings/unixfd.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Non-blocking so that a FIFO or device put in the file's place cannot stall the program.
+UnixFd openForScan(const QString &path)
+{
+    return UnixFd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+bool hasOuterBlank(const QString &text)
+{
+    return !text.isEmpty() && (isIniBlank(text.front()) || isIniBlank(text.back()));
+}
+
+// Why `section`, `key` and `value` cannot be stored so that reading gives them back, if so.
+std::optional<QString> unstorableReason(const QString &section, const QString &key, const QString &value)
+{
+    if (section.isEmpty() || hasLineBreak(section) || section.contains(u']') || hasOuterBlank(section)
+        || !section.isValidUtf16())
+        return QStringLiteral("section name \"%1\" cannot be stored").arg(section);
+    if (key.isEmpty() || hasLineBreak(key) || key.contains(u'=') || key.front() == u'[' || key.front() == u';'
+        || hasOuterBlank(key) || !key.isValidUtf16())
+        return QStringLiteral("key name \"%1\" cannot be stored").arg(key);
+    if (hasLineBreak(value) || !value.isValidUtf16())
+        return QStringLiteral("the value of key \"%1\" cannot be stored").arg(key);
+    return std::nullopt;
+}
+
+// Reading trims blanks and drops one pair of quotes; a value that would lose either is quoted.
+QByteArray storedValue(const QString &value)
+{
+    const bool quoteLike = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
+                           && value.back() == value.front();
+    if (hasOuterBlank(value) || quoteLike)
+        return '"' + value.toUtf8() + '"';
+    return value.toUtf8();
+}
+} // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
-QString IniFile::readString(const QString &, const QString &, const QString &defaultValue) const
+std::optional<QString> IniFile::lookup(const QString &section, const QString &key) const
 {
-    return defaultValue;
+    const UnixFd fd = openForScan(path_);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    // A file another program holds locked for writing is treated as unreadable.
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        return std::nullopt;
+    const IniKeyLocation where = locateIniKey(fd.get(), section, key);
+    if (!where.keyFound)
+        return std::nullopt;
+    return iniValueText(where.rawValue);
 }
 
-int IniFile::readInteger(const QString &, const QString &, int defaultValue) const
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    return defaultValue;
+    return lookup(section, key).value_or(defaultValue);
 }
 
-void IniFile::writeString(const QString &, const QString &, const QString &)
+int IniFile::readInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    throw SettingsError("Cannot write " + path_.toStdString());
+    return parseProfileInteger(readString(section, key, QString())).value_or(defaultValue);
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    if (const auto reason = unstorableReason(section, key, value))
+        throwSettingsError(path_, *reason);
+
+    // Replacing a symbolic link's target keeps the link.
+    const QFileInfo info(path_);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path_;
+
+    const UnixFd old = openForScan(target);
+    if (!old.valid() && errno != ENOENT)
+        throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    IniKeyLocation where;
+    if (old.valid()) {
+        if (::fstat(old.get(), &st) != 0)
+            throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
+        if (!S_ISREG(st.st_mode))
+            throwSettingsError(path_, QStringLiteral("not a regular file"));
+        // Renaming over a read-only file would succeed; refuse it as the file's owner asked.
+        if (::access(QFile::encodeName(target).constData(), W_OK) != 0)
+            throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
+        if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+            throwSettingsError(path_, QStringLiteral("the file is locked by another program"));
+        where = locateIniKey(old.get(), section, key);
+    }
+
+    const QByteArray eol = where.crlf ? "\r\n" : "\n";
+    const QByteArray keyLine = key.toUtf8() + '=' + storedValue(value) + eol;
+    const qint64 size = old.valid() ? qint64(st.st_size) : 0;
+
+    AtomicFile out(target, path_);
+    if (where.keyFound) {
+        out.copyRange(old.get(), 0, where.valueBegin);
+        out.write(storedValue(value));
+        out.copyRange(old.get(), where.valueEnd, size);
+    } else if (where.sectionFound) {
+        out.copyRange(old.get(), 0, where.insertAt);
+        if (where.insertNeedsLineEnd)
+            out.write(eol);
+        out.write(keyLine);
+        out.copyRange(old.get(), where.insertAt, size);
+    } else {
+        if (old.valid())
+            out.copyRange(old.get(), 0, size);
+        if (where.lastLineUnterminated && size > 0)
+            out.write(eol);
+        out.write('[' + section.toUtf8() + ']' + eol + keyLine);
+    }
+    out.commit(old.valid() ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)

@@ -5,9 +5,12 @@
 // immediate update on disk. Reads never fail (a missing or unreadable file, section or key gives
 // the default). A write replaces the whole file atomically (a complete new file renamed over the
 // old one), so the file on disk is always either the old or the new one; a refused write throws
-// SettingsError naming the file. Text on disk is UTF-8; lines end in "\n" when written.
+// SettingsError naming the file. Text on disk is UTF-8 (a leading byte order mark is skipped and
+// kept); every line a write does not touch stays byte for byte as it was, and new lines end the way
+// the file's first line does ("\n" in a new file).
 
 #include <QString>
+#include <optional>
 #include <stdexcept>
 
 class SettingsError : public std::runtime_error {
@@ -29,5 +32,8 @@ public:
     void writeInteger(const QString &section, const QString &key, int value);
 
 private:
+    // The key's text value as read, when the file, the section and the key all exist.
+    std::optional<QString> lookup(const QString &section, const QString &key) const;
+
     QString path_;
 };

@@ -1,0 +1,60 @@
+#include "settings/iniscan.h"
+
+#include "settings/iniline.h"
+#include "settings/linereader.h"
+
+namespace {
+struct WantedName {
+    explicit WantedName(const QString &name) : text(name), utf8(name.toUtf8())
+    {
+        for (char c : utf8)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                ascii = false;
+    }
+    bool matches(QByteArrayView candidate) const { return iniNameMatches(candidate, text, utf8, ascii); }
+
+    QString text;
+    QByteArray utf8;
+    bool ascii = true;
+};
+} // namespace
+
+IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key)
+{
+    const WantedName wantedSection(section);
+    const WantedName wantedKey(key);
+    IniKeyLocation where;
+    LineReader reader(fd);
+    FileLine line;
+    bool inSection = false;
+    while (reader.next(line)) {
+        where.bom = reader.hadBom();
+        where.crlf = reader.firstLineEndIsCrlf();
+        where.fileEnd = line.end;
+        where.lastLineUnterminated = !line.hasLineEnd();
+        if (line.overlong)
+            continue;
+        const IniLine parsed = classifyIniLine(line.content);
+        if (parsed.kind == IniLineKind::Section) {
+            if (inSection)
+                return where;
+            if (wantedSection.matches(parsed.name)) {
+                inSection = true;
+                where.sectionFound = true;
+                where.insertAt = line.end;
+                where.insertNeedsLineEnd = !line.hasLineEnd();
+            }
+        } else if (parsed.kind == IniLineKind::Key && inSection) {
+            if (wantedKey.matches(parsed.name)) {
+                where.keyFound = true;
+                where.rawValue = line.content.sliced(parsed.valueOffset).toByteArray();
+                where.valueBegin = line.begin + parsed.valueOffset;
+                where.valueEnd = line.contentEnd;
+                return where;
+            }
+            where.insertAt = line.end;
+            where.insertNeedsLineEnd = !line.hasLineEnd();
+        }
+    }
+    return where;
+}

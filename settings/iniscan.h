@@ -1,0 +1,34 @@
+#pragma once
+// Finds where one key of one section lives in an INI file, reading it line by line.
+//
+// Only the first section with the wanted name counts, and in it only the first line of the wanted
+// key: later duplicates are never read or written. The scan stops as soon as the answer is known.
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+struct IniKeyLocation {
+    bool bom = false;
+    bool crlf = false;            // the file's first line end is "\r\n"
+
+    bool sectionFound = false;
+    bool keyFound = false;
+
+    // keyFound: the raw bytes after the key's "=" and where they lie in the file.
+    QByteArray rawValue;
+    qint64 valueBegin = 0;
+    qint64 valueEnd = 0;
+
+    // sectionFound && !keyFound: the offset just past the section's last key line (or its header),
+    // and whether that line lacks a line end (the last line of a file without a final newline).
+    qint64 insertAt = 0;
+    bool insertNeedsLineEnd = false;
+
+    // !sectionFound: the file's size and whether its last line lacks a line end.
+    qint64 fileEnd = 0;
+    bool lastLineUnterminated = false;
+};
+
+// Reads `fd` from its start; does not own it.
+IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key);

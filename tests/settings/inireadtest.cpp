@@ -1,0 +1,184 @@
+// Reading: a table of file contents and lookups with the values they must give.
+
+#include "settings/inifile.h"
+#include "tests/settings/tempini.h"
+
+#include <climits>
+
+namespace {
+
+struct ReadCase {
+    const char *name;
+    QByteArray file;
+    const char *section;
+    const char *key;
+    // Text lookups give `text` for the default "<default>"; integer lookups give `number` for 900.
+    bool integer;
+    QString text;
+    int number;
+};
+
+ReadCase textCase(const char *name, QByteArray file, const char *section, const char *key, QString text)
+{
+    return {name, std::move(file), section, key, false, std::move(text), 0};
+}
+
+ReadCase intCase(const char *name, QByteArray value, int number)
+{
+    return {name, "[Form]\nFormWidth=" + value + "\n", "Form", "FormWidth", true, QString(), number};
+}
+
+const QString kDefault = QStringLiteral("<default>");
+
+std::vector<ReadCase> readCases()
+{
+    const QByteArray longValue(3000, 'a');
+    return {
+        // Integers: the whole trimmed text converts, or the default comes back.
+        intCase("Decimal", "675", 675),
+        intCase("NotANumber", "abc", 900),
+        intCase("ZeroXHex", "0x20", 32),
+        intCase("UpperZeroXHex", "0X1f", 31),
+        intCase("DollarHex", "$20", 32),
+        intCase("DollarHexMixedCase", "$aB", 171),
+        intCase("ZeroXAlone", "0x", 900),
+        intCase("DollarAlone", "$", 900),
+        intCase("ZeroXWithBadDigit", "0x2g", 900),
+        intCase("ZeroXNegative", "0x-5", 900),
+        intCase("SignBeforeDollar", "-$10", 900),
+        intCase("SignBeforeZeroX", "-0x10", 900),
+        intCase("PartlyNumeric", "12abc", 900),
+        intCase("InnerBlank", "1 2", 900),
+        intCase("Fraction", "1.5", 900),
+        intCase("Empty", "", 900),
+        intCase("SignAlone", "-", 900),
+        intCase("Blanks", "   ", 900),
+        intCase("SurroundingBlanks", " \t 42 \t", 42),
+        intCase("Plus", "+7", 7),
+        intCase("MinusOne", "-1", -1),
+        intCase("LeadingZeros", "007", 7),
+        intCase("Max", "2147483647", INT_MAX),
+        intCase("Min", "-2147483648", INT_MIN),
+        intCase("AboveMax", "2147483648", 900),
+        intCase("BelowMin", "-2147483649", 900),
+        intCase("HugeDecimal", "99999999999999999999999", 900),
+        intCase("HexAllOnesIsMinusOne", "$FFFFFFFF", -1),
+        intCase("HexTopBit", "0x80000000", INT_MIN),
+        intCase("HexBeyond32Bits", "$100000000", 900),
+        intCase("HexLeadingZeros", "$0000000000020", 32),
+        intCase("QuotedNumber", "\"12\"", 12),
+        intCase("NonAsciiDigit", "\xd9\xa3", 900),
+
+        // Text values.
+        textCase("EmptyValueIsNotDefault", "[Option]\nDVDDirectory=\n", "Option", "DVDDirectory", ""),
+        textCase("BlanksOnlyValue", "[Option]\nDVDDirectory=  \t\n", "Option", "DVDDirectory", ""),
+        textCase("Trimmed", "[Option]\nDVDDirectory =  /media/dvd/ \n", "Option", "DVDDirectory", "/media/dvd/"),
+        textCase("FirstEqualsSplits", "[Option]\nA=b=c\n", "Option", "A", "b=c"),
+        textCase("DoubleQuotesRemoved", "[Option]\nA=\" x \"\n", "Option", "A", " x "),
+        textCase("SingleQuotesRemoved", "[Option]\nA=' x '\n", "Option", "A", " x "),
+        textCase("OnlyOnePairRemoved", "[Option]\nA=\"\"x\"\"\n", "Option", "A", "\"x\""),
+        textCase("MismatchedQuotesKept", "[Option]\nA=\"x'\n", "Option", "A", "\"x'"),
+        textCase("LoneQuoteKept", "[Option]\nA=\"\n", "Option", "A", "\""),
+        textCase("EmptyQuotes", "[Option]\nA=\"\"\n", "Option", "A", ""),
+        textCase("InnerQuotesKept", "[Option]\nA=a\"b\"\n", "Option", "A", "a\"b\""),
+        textCase("CutAt2047", "[Option]\nA=" + longValue + "\n", "Option", "A", QString(2047, u'a')),
+        textCase("Exactly2047", "[Option]\nA=" + QByteArray(2047, 'b') + "\n", "Option", "A", QString(2047, u'b')),
+        textCase("QuotedLongCut", "[Option]\nA=\"" + longValue + "\"\n", "Option", "A", QString(2047, u'a')),
+        textCase("CutKeepsSurrogatePairsWhole", "[Option]\nA=" + QByteArray(2046, 'c') + "\xf0\x9f\x92\xbf\n",
+                 "Option", "A", QString(2046, u'c')),
+        textCase("Utf8Value", "[Option]\nDVDDirectory=/media/\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf/\n",
+                 "Option", "DVDDirectory", QStringLiteral("/media/ディスク/")),
+
+        // Names.
+        textCase("KeyCaseIgnored", "[Form]\nformtop=5\n", "Form", "FormTop", "5"),
+        textCase("SectionCaseIgnored", "[FORM]\nFormTop=5\n", "Form", "FormTop", "5"),
+        textCase("NonAsciiCaseIgnored", "[Gr\xc3\x96\xc3\x9f" "e]\n\xc3\x84pfel=1\n", "gr\xc3\xb6\xc3\x9f" "e",
+                 "\xc3\xa4PFEL", "1"),
+        textCase("BlanksAroundNames", "  [ Form ]  \n\tFormTop\t=\t5\n", "Form", "FormTop", "5"),
+        textCase("HeaderTextAfterBracket", "[Form] tail\nFormTop=5\n", "Form", "FormTop", "5"),
+        textCase("HeaderWithoutBracket", "[Form\nFormTop=5\n", "Form", "FormTop", "5"),
+        textCase("KeyPrefixIsNotKey", "[Form]\nFormTopX=5\n", "Form", "FormTop", kDefault),
+
+        // Missing pieces.
+        textCase("EmptyFile", "", "Form", "FormTop", kDefault),
+        textCase("MissingSection", "[Other]\nFormTop=5\n", "Form", "FormTop", kDefault),
+        textCase("MissingKey", "[Form]\nFormLeft=5\n", "Form", "FormTop", kDefault),
+        textCase("KeyInLaterSection", "[Form]\n[Option]\nFormTop=5\n", "Form", "FormTop", kDefault),
+        textCase("KeyBeforeAnySection", "FormTop=5\n[Form]\n", "Form", "FormTop", kDefault),
+        textCase("CommentIsNotKey", "[Form]\n;FormTop=5\n", "Form", "FormTop", kDefault),
+        textCase("LineWithoutEqualsIsNotKey", "[Form]\nFormTop\n", "Form", "FormTop", kDefault),
+        textCase("KeyWithoutName", "[Form]\n=5\n", "Form", "FormTop", kDefault),
+
+        // Duplicates: the first section and its first key win.
+        textCase("DuplicateKeyFirstWins", "[Form]\nFormTop=1\nFormTop=2\n", "Form", "FormTop", "1"),
+        textCase("DuplicateSectionFirstWins", "[Form]\nFormTop=1\n[form]\nFormTop=2\n", "Form", "FormTop", "1"),
+        textCase("DuplicateSectionLaterIgnored", "[Form]\n[Option]\n[Form]\nFormTop=2\n", "Form", "FormTop", kDefault),
+
+        // Line ends and encoding marks.
+        textCase("Crlf", "[Form]\r\nFormTop=5\r\nFormLeft=6\r\n", "Form", "FormTop", "5"),
+        textCase("MixedLineEnds", "[Form]\r\nFormTop=5\nFormLeft=6\r\n", "Form", "FormLeft", "6"),
+        textCase("NoFinalLineEnd", "[Form]\nFormTop=5", "Form", "FormTop", "5"),
+        textCase("Bom", "\xEF\xBB\xBF[Form]\nFormTop=5\n", "Form", "FormTop", "5"),
+        textCase("BomCrlf", "\xEF\xBB\xBF[Form]\r\nFormTop=5\r\n", "Form", "FormTop", "5"),
+        textCase("BomOnly", "\xEF\xBB\xBF", "Form", "FormTop", kDefault),
+
+        // Damaged content: well-formed lines still read, the rest gives defaults.
+        textCase("NulBytesElsewhere", raw("\0\0\x01junk\n[Form]\nX=\0\0\nFormTop=5\n"), "Form", "FormTop",
+                 "5"),
+        textCase("NulInValueKept", raw("[Form]\nFormTop=5\0\n"), "Form", "FormTop", QString::fromUtf8("5\0", 2)),
+        textCase("InvalidUtf8Elsewhere", "\xff\xfe\x80[Form\xc0]\n[Form]\nA=\xfe\xff\nFormTop=5\n", "Form", "FormTop",
+                 "5"),
+        textCase("InvalidUtf8Value", "[Form]\nFormTop=\xff" "5\n", "Form", "FormTop", QStringLiteral("\ufffd5")),
+        textCase("LoneCarriageReturns", "[Form]\rFormTop=5\n[Form]\nFormTop=6\n", "Form", "FormTop", kDefault),
+    };
+}
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class IniRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, GivesTheExpectedValue)
+{
+    const ReadCase &c = GetParam();
+    TempIni ini;
+    ini.put(c.file);
+    const IniFile file(ini.path());
+    if (c.integer)
+        EXPECT_EQ(file.readInteger(c.section, c.key, 900), c.number) << printable(c.file);
+    else
+        EXPECT_EQ(file.readString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), kDefault), c.text)
+            << printable(c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniRead, ::testing::ValuesIn(readCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(IniReadFile, MissingFileGivesDefaults)
+{
+    TempIni ini;
+    const IniFile file(ini.path());
+    EXPECT_EQ(file.readInteger("Form", "FormWidth", 900), 900);
+    EXPECT_EQ(file.readString("Option", "DVDDirectory", "/opt/cordalune/"), "/opt/cordalune/");
+}
+
+TEST(IniReadFile, EachReadSeesTheFileAsItIsNow)
+{
+    TempIni ini;
+    const IniFile file(ini.path());
+    ini.put("[Form]\nFormTop=1\n");
+    EXPECT_EQ(file.readInteger("Form", "FormTop", -1), 1);
+    ini.put("[Form]\nFormTop=2\n");
+    EXPECT_EQ(file.readInteger("Form", "FormTop", -1), 2);
+}
+
+TEST(IniReadFile, NonAsciiPath)
+{
+    TempIni ini(QStringLiteral("ディスク設定"));
+    ini.put("[Form]\nFormTop=3\n");
+    EXPECT_EQ(IniFile(ini.path()).readInteger("Form", "FormTop", -1), 3);
+}
+
+} // namespace
