@@ -1,0 +1,54 @@
+#pragma once
+// Menu buttons of one navigation packet, for the engine's mouse and arrow-key handling. The
+// engine copies the PCI under its navigation lock and builds a ButtonTable from the copy; the
+// table then answers without touching libdvdnav. Button numbers are 1-based, 0 is "none", as in
+// dvdnav_button_select.
+
+#include <dvdread/nav_types.h>
+
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+namespace dvd {
+
+enum class ArrowKey { Up, Down, Left, Right };
+
+struct MenuButton {
+    int number = 0;        // 1-based
+    QRect rect;            // video coordinates, both edges inclusive on the disc
+    int colourSet = 0;     // 1..3 selects btn_colit.btn_coli[colourSet - 1]; 0 = no colours
+    int up = 0, down = 0, left = 0, right = 0; // neighbour numbers from the disc (may be invalid)
+    bool autoAction = false; // activated as soon as it is selected
+};
+
+class ButtonTable {
+public:
+    ButtonTable() = default;
+    explicit ButtonTable(const pci_t &pci);
+
+    // True while the packet defines a highlight with at least one button.
+    bool hasButtons() const { return !buttons_.empty(); }
+    int count() const { return int(buttons_.size()); }
+    const MenuButton *button(int number) const;
+
+    // The button under a video point: of the buttons containing it, the one whose centre is
+    // nearest (as dvdnav_mouse_select decides overlaps); 0 when none.
+    int buttonAt(const QPoint &video) const;
+
+    // Where an arrow key leads from the current button: the disc's link when it names an existing
+    // button, otherwise current (the key does nothing). From no valid button (0), the first.
+    int neighbour(int current, ArrowKey key) const;
+
+    // The highlight colour words of a button for the select (false) or action (true) state;
+    // 0 when the button has no colour set.
+    std::uint32_t highlightWord(int number, bool action) const;
+
+private:
+    std::vector<MenuButton> buttons_;
+    std::uint32_t colours_[3][2] = {};
+};
+
+} // namespace dvd
