@@ -46,11 +46,12 @@ bool LineReader::next(FileLine &line)
         }
     }
 
-    qsizetype searchFrom = pos_;
+    // Bytes after pos_ already searched for the line end; fill() may move the buffer under us.
+    qsizetype searched = 0;
     bool overlong = false;
-    qint64 begin = bufferOffset_ + pos_;
+    const qint64 begin = bufferOffset_ + pos_;
     for (;;) {
-        const qsizetype nl = buffer_.indexOf('\n', searchFrom);
+        const qsizetype nl = buffer_.indexOf('\n', pos_ + searched);
         if (nl >= 0) {
             qsizetype contentEnd = nl;
             if (contentEnd > pos_ && buffer_[contentEnd - 1] == '\r')
@@ -81,7 +82,7 @@ bool LineReader::next(FileLine &line)
                 --bufferOffset_;
             }
         }
-        searchFrom = buffer_.size();
+        searched = buffer_.size() - pos_;
         if (!fill())
             break;
     }
