@@ -1,0 +1,216 @@
+// Menu availability, user operations and buttons against the authored fixtures, checked
+// against what libdvdnav itself does on the same folders.
+
+#include "discfiles.h"
+#include "fixtures.h"
+
+#include "dvd/disc/buttons.h"
+#include "dvd/disc/menuavailability.h"
+#include "dvd/disc/useroperations.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using dvd::NavDomain;
+
+std::set<int> prohibitedSet(const user_ops_t &ops)
+{
+    std::set<int> s;
+    for (int op = 0; op < dvd::kUserOperationCount; ++op)
+        if (dvd::prohibited(ops, op))
+            s.insert(op);
+    return s;
+}
+
+std::set<int> bitsOf(std::uint32_t word)
+{
+    std::set<int> s;
+    for (int op = 0; op < 32; ++op)
+        if (word & (1u << op))
+            s.insert(op);
+    return s;
+}
+
+bool isNavIn(dvdnav_t *nav, int event, bool (*inDomain)(dvdnav_t *))
+{
+    return event == DVDNAV_NAV_PACKET && inDomain(nav);
+}
+
+bool inVmgm(dvdnav_t *nav) { return dvdnav_is_domain_vmgm(nav); }
+bool inVtsm(dvdnav_t *nav) { return dvdnav_is_domain_vtsm(nav); }
+bool inTitle(dvdnav_t *nav) { return dvdnav_is_domain_vts(nav); }
+
+// How a state of the basic disc is reached, and what the engine would put in its MenuContext.
+struct Route {
+    const char *name;
+    int playTitle;      // 0: stay in first play's VMGM menu
+    int thenMenu;       // 0: none; else dvdnav_menu_call with this id after the title started
+    NavDomain domain;
+    int titleSetOfMenus; // the title set whose menus 3..7 apply (0: none loaded)
+};
+
+const Route kRoutes[] = {
+    {"first VMGM menu", 0, 0, NavDomain::VideoManagerMenu, 0},
+    {"title 1", 1, 0, NavDomain::Title, 1},
+    {"title 2", 2, 0, NavDomain::Title, 2},
+    {"VTS 1 root menu", 1, DVD_MENU_Root, NavDomain::TitleSetMenu, 1},
+    {"VMGM after VTS 1", 1, DVD_MENU_Title, NavDomain::VideoManagerMenu, 1},
+    {"VMGM after VTS 2", 2, DVD_MENU_Title, NavDomain::VideoManagerMenu, 2},
+};
+
+bool (*domainCheck(NavDomain d))(dvdnav_t *)
+{
+    return d == NavDomain::Title ? inTitle : d == NavDomain::TitleSetMenu ? inVtsm : inVmgm;
+}
+
+// Drives a fresh VM along the route; returns the last title set libdvdnav reported loading
+// through its VTS change events (what the engine tracks), or -1 when the route failed.
+int follow(dvdnav_t *nav, const Route &r)
+{
+    int lastTitleSet = 0;
+    auto watch = [&](int event, const std::uint8_t *block) {
+        if (event == DVDNAV_VTS_CHANGE) {
+            const auto *change = reinterpret_cast<const dvdnav_vts_change_event_t *>(block);
+            if (change->new_vtsN > 0)
+                lastTitleSet = change->new_vtsN;
+        }
+    };
+    if (!disctest::runUntil(nav, [&](int e, const std::uint8_t *b, int) { watch(e, b); return isNavIn(nav, e, inVmgm); }))
+        return -1;
+    if (r.playTitle == 0)
+        return lastTitleSet;
+    if (dvdnav_title_play(nav, r.playTitle) != DVDNAV_STATUS_OK)
+        return -1;
+    if (!disctest::runUntil(nav, [&](int e, const std::uint8_t *b, int) { watch(e, b); return isNavIn(nav, e, inTitle); }))
+        return -1;
+    if (r.thenMenu == 0)
+        return lastTitleSet;
+    if (dvdnav_menu_call(nav, DVDMenuID_t(r.thenMenu)) != DVDNAV_STATUS_OK)
+        return -1;
+    auto check = domainCheck(r.domain);
+    if (!disctest::runUntil(nav, [&](int e, const std::uint8_t *b, int) { watch(e, b); return isNavIn(nav, e, check); }))
+        return -1;
+    return lastTitleSet;
+}
+
+TEST(FixtureMenus, MenuExistsAgreesWithLibdvdnavMenuCalls)
+{
+    const QString dir = fixtures::fixtureDir("basic");
+    const disctest::DiscIfos ifos = disctest::openIfos(dir);
+    int reached = 0, refused = 0;
+    for (const Route &r : kRoutes) {
+        for (int id = dvd::kFirstMenuId; id <= dvd::kLastMenuId; ++id) {
+            disctest::DvdnavPtr nav = disctest::openNav(dir);
+            const int titleSet = follow(nav.get(), r);
+            ASSERT_EQ(titleSet, r.titleSetOfMenus) << r.name;
+            const user_ops_t ops = dvdnav_get_restrictions(nav.get());
+            const dvd::MenuContext context{ifos.vmg.get(), ifos.titleSet(titleSet), r.domain, ops};
+            const bool libdvdnavReaches = dvdnav_menu_call(nav.get(), DVDMenuID_t(id)) == DVDNAV_STATUS_OK;
+            EXPECT_EQ(dvd::menuExists(context, id), libdvdnavReaches) << r.name << ", menu " << id;
+            ++(libdvdnavReaches ? reached : refused);
+        }
+    }
+    EXPECT_GT(reached, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// dvdauthor gives a title set's root menu a second entry as chapter menu (entry id 0x87, the
+// language unit's "exists" byte 0x88), so VTS 1 of basic has menus 3 and 7; libdvdnav reaches
+// both (see the agreement test above).
+TEST(FixtureMenus, BasicReportsTitleRootAndChapterMenus)
+{
+    const disctest::DiscIfos ifos = disctest::openIfos(fixtures::fixtureDir("basic"));
+    using A = std::array<bool, dvd::kMenuIdCount>;
+    // ids 2..7: title, root, subpicture, audio, angle, chapter.
+    const A titleAndRoot{true, true, false, false, false, true};
+    const A titleOnly{true, false, false, false, false, false};
+    const A none{};
+    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(1), NavDomain::Title, {}}), titleAndRoot);
+    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(2), NavDomain::Title, {}}), titleOnly);
+    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), nullptr, NavDomain::VideoManagerMenu, {}}), titleOnly);
+    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(1), NavDomain::FirstPlay, {}}), none);
+
+    // The engine's sequence at load: first play, then the VMGM menu, then title 1.
+    dvd::MenuAvailabilityTracker tracker;
+    using Changes = std::vector<std::pair<int, bool>>;
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), nullptr, NavDomain::FirstPlay, {}})),
+              (Changes{{2, false}, {3, false}, {4, false}, {5, false}, {6, false}, {7, false}}));
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), nullptr, NavDomain::VideoManagerMenu, {}})),
+              (Changes{{2, true}}));
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(1), NavDomain::Title, {}})),
+              (Changes{{3, true}, {7, true}}));
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(2), NavDomain::Title, {}})),
+              (Changes{{3, false}, {7, false}}));
+}
+
+TEST(FixtureUserOperations, ProhibitedFixtureInPgcNavAndLibdvdnav)
+{
+    const QString dir = fixtures::fixtureDir("prohibited");
+    const std::set<int> expected = bitsOf(fixtures::prohibited::kOps);
+    ASSERT_EQ(expected, (std::set<int>{5, 20}));
+
+    const disctest::DiscIfos ifos = disctest::openIfos(dir);
+    const ifo_handle_t *vts = ifos.titleSet(1);
+    ASSERT_TRUE(vts && vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp >= 1);
+    EXPECT_EQ(prohibitedSet(vts->vts_pgcit->pgci_srp[0].pgc->prohibited_ops), expected);
+
+    const disctest::VobContents vob = disctest::scanVob(dir + "/VTS_01_1.VOB");
+    ASSERT_FALSE(vob.pcis.empty());
+    for (const pci_t &pci : vob.pcis)
+        EXPECT_EQ(prohibitedSet(pci.pci_gi.vobu_uop_ctl), expected);
+
+    disctest::DvdnavPtr nav = disctest::openNav(dir);
+    ASSERT_TRUE(disctest::runUntil(nav.get(), [&](int e, const std::uint8_t *, int) { return isNavIn(nav.get(), e, inTitle); }));
+    const user_ops_t ops = dvdnav_get_restrictions(nav.get());
+    EXPECT_EQ(prohibitedSet(ops), expected);
+    EXPECT_TRUE(dvd::prohibited(ops, dvd::UserOperation::TimeOrChapterSearch));
+    EXPECT_FALSE(dvd::prohibited(ops, dvd::UserOperation::TitlePlay));
+}
+
+TEST(FixtureUserOperations, UnpatchedTitleProhibitsNeitherFiveNorTwenty)
+{
+    disctest::DvdnavPtr nav = disctest::openNav(fixtures::fixtureDir("plain"));
+    ASSERT_TRUE(disctest::runUntil(nav.get(), [&](int e, const std::uint8_t *, int) { return isNavIn(nav.get(), e, inTitle); }));
+    const user_ops_t ops = dvdnav_get_restrictions(nav.get());
+    EXPECT_FALSE(dvd::prohibited(ops, 5));
+    EXPECT_FALSE(dvd::prohibited(ops, 20));
+}
+
+QRect inclusive(const fixtures::Rect &r) { return QRect(QPoint(r.x0, r.y0), QPoint(r.x1, r.y1)); }
+
+TEST(FixtureButtons, VmgmMenuButtonsFromItsNavPacks)
+{
+    const disctest::VobContents vob = disctest::scanVob(fixtures::fixtureDir("basic") + "/VIDEO_TS.VOB");
+    const pci_t *menu = nullptr;
+    for (const pci_t &pci : vob.pcis)
+        if (pci.hli.hl_gi.hli_ss & 3) {
+            menu = &pci;
+            break;
+        }
+    ASSERT_TRUE(menu);
+    const dvd::ButtonTable table(*menu);
+    const auto &expected = fixtures::basic::titleMenuButtons;
+    ASSERT_EQ(table.count(), int(expected.size()));
+    for (const fixtures::Button &b : expected) {
+        const dvd::MenuButton *got = table.button(b.number);
+        ASSERT_TRUE(got);
+        // spumux may round a rectangle's corners to even lines; within two pixels.
+        const QRect want = inclusive(b.rect);
+        EXPECT_LE(std::abs(got->rect.left() - want.left()), 2) << b.number;
+        EXPECT_LE(std::abs(got->rect.top() - want.top()), 2) << b.number;
+        EXPECT_LE(std::abs(got->rect.right() - want.right()), 2) << b.number;
+        EXPECT_LE(std::abs(got->rect.bottom() - want.bottom()), 2) << b.number;
+        EXPECT_EQ(table.buttonAt(want.center()), b.number);
+        EXPECT_EQ(table.neighbour(b.number, dvd::ArrowKey::Left), b.left);
+        EXPECT_EQ(table.neighbour(b.number, dvd::ArrowKey::Right), b.right);
+        EXPECT_EQ(table.neighbour(b.number, dvd::ArrowKey::Up), b.up);
+        EXPECT_EQ(table.neighbour(b.number, dvd::ArrowKey::Down), b.down);
+        EXPECT_NE(table.highlightWord(b.number, false), 0u);
+    }
+    EXPECT_EQ(table.buttonAt(QPoint(360, 100)), 0);
+}
+
+} // namespace
