@@ -1,0 +1,115 @@
+// Our subpicture decoder on spumux's output in the basic fixture: the title's two streams and
+// the VMGM menu's button highlight.
+
+#include "discfiles.h"
+#include "fixtures.h"
+
+#include "dvd/disc/buttons.h"
+#include "dvd/disc/subpicture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+dvd::Clut paletteOf(const pgc_t *pgc)
+{
+    dvd::Clut clut{};
+    for (int i = 0; i < 16; ++i)
+        clut[i] = pgc->palette[i];
+    return clut;
+}
+
+void expectColour(QRgb got, const fixtures::Rgb &want, const char *what)
+{
+    // The CLUT is 8-bit YCrCb: a few steps of rounding either way.
+    EXPECT_NEAR(qRed(got), want.r, 6) << what;
+    EXPECT_NEAR(qGreen(got), want.g, 6) << what;
+    EXPECT_NEAR(qBlue(got), want.b, 6) << what;
+}
+
+// The image pixel at a video point, or fully transparent outside the subpicture.
+QRgb at(const QImage &image, const QRect &rect, QPoint video)
+{
+    return rect.contains(video) ? image.pixel(video - rect.topLeft()) : qRgba(0, 0, 0, 0);
+}
+
+TEST(FixtureSubpictures, EachStreamShowsItsOwnRectangle)
+{
+    const QString dir = fixtures::fixtureDir("basic");
+    const disctest::DiscIfos ifos = disctest::openIfos(dir);
+    const pgc_t *pgc = ifos.titleSet(1)->vts_pgcit->pgci_srp[0].pgc;
+    const dvd::Clut clut = paletteOf(pgc);
+    const disctest::VobContents vob = disctest::scanVob(dir + "/VTS_01_1.VOB");
+
+    for (std::size_t n = 0; n < fixtures::basic::title1Subpictures.size(); ++n) {
+        const fixtures::SubpictureStream &want = fixtures::basic::title1Subpictures[n];
+        SCOPED_TRACE(std::string(want.language));
+        ASSERT_EQ(vob.subpictures.count(want.streamId), 1u);
+        const dvd::SubpictureUnit &unit = vob.subpictures.at(want.streamId).front();
+        ASSERT_TRUE(unit.pts);
+        const auto sp = dvd::decodeSubpicture(unit.bytes.data(), unit.bytes.size());
+        ASSERT_TRUE(sp);
+        EXPECT_FALSE(sp->forced);
+        ASSERT_TRUE(sp->endDelay);
+        // Shown for the whole 9 s title; the delay counts in 1024-tick steps.
+        EXPECT_NEAR(double(*sp->endDelay - sp->startDelay), 9.0 * 90000, 1024);
+
+        const QImage image = dvd::renderSubpicture(*sp, clut);
+        const fixtures::Rect &r = want.rect;
+        const QPoint centre((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        for (QPoint inside : {centre, QPoint(r.x0 + 1, r.y0 + 1), QPoint(r.x1 - 2, r.y1 - 2)}) {
+            const QRgb px = at(image, sp->rect, inside);
+            EXPECT_EQ(qAlpha(px), 255) << inside.x() << "," << inside.y();
+            expectColour(px, want.colour, "inside");
+        }
+        for (QPoint outside : {QPoint(r.x0 - 3, centre.y()), QPoint(centre.x(), r.y1 + 2), QPoint(360, 288)})
+            EXPECT_EQ(qAlpha(at(image, sp->rect, outside)), 0) << outside.x() << "," << outside.y();
+    }
+}
+
+TEST(FixtureSubpictures, MenuHighlightRecoloursTheSelectedButton)
+{
+    const QString dir = fixtures::fixtureDir("basic");
+    const disctest::DiscIfos ifos = disctest::openIfos(dir);
+    const pgc_t *pgc = ifos.vmg->pgci_ut->lu[0].pgcit->pgci_srp[0].pgc;
+    const dvd::Clut clut = paletteOf(pgc);
+    const disctest::VobContents vob = disctest::scanVob(dir + "/VIDEO_TS.VOB");
+    ASSERT_EQ(vob.subpictures.count(0x20), 1u);
+    const dvd::SubpictureUnit &unit = vob.subpictures.at(0x20).front();
+    const auto sp = dvd::decodeSubpicture(unit.bytes.data(), unit.bytes.size());
+    ASSERT_TRUE(sp);
+    EXPECT_TRUE(sp->forced);
+
+    const pci_t *menu = nullptr;
+    for (const pci_t &pci : vob.pcis)
+        if (pci.hli.hl_gi.hli_ss & 3) {
+            menu = &pci;
+            break;
+        }
+    ASSERT_TRUE(menu);
+    const dvd::ButtonTable buttons(*menu);
+    const auto &b1 = fixtures::basic::titleMenuButtons[0];
+    const auto &b2 = fixtures::basic::titleMenuButtons[1];
+    const QPoint in1((b1.rect.x0 + b1.rect.x1) / 2, (b1.rect.y0 + b1.rect.y1) / 2);
+    const QPoint in2((b2.rect.x0 + b2.rect.x1) / 2, (b2.rect.y0 + b2.rect.y1) / 2);
+    const QPoint between(360, in1.y());
+
+    const QImage plain = dvd::renderSubpicture(*sp, clut);
+    expectColour(at(plain, sp->rect, in1), fixtures::kButtonNormal, "button 1 drawn");
+    expectColour(at(plain, sp->rect, in2), fixtures::kButtonNormal, "button 2 drawn");
+
+    struct Case {
+        bool action;
+        fixtures::Rgb colour;
+    };
+    for (const Case c : {Case{false, fixtures::kButtonSelected}, Case{true, fixtures::kButtonActivated}}) {
+        const dvd::Highlight highlight{buttons.button(1)->rect, buttons.highlightWord(1, c.action)};
+        const QImage lit = dvd::renderSubpicture(*sp, clut, highlight);
+        EXPECT_EQ(qAlpha(at(lit, sp->rect, in1)), 255);
+        expectColour(at(lit, sp->rect, in1), c.colour, c.action ? "button 1 activated" : "button 1 selected");
+        expectColour(at(lit, sp->rect, in2), fixtures::kButtonNormal, "button 2 untouched");
+        EXPECT_EQ(qAlpha(at(lit, sp->rect, between)), 0);
+    }
+}
+
+} // namespace
