@@ -119,22 +119,27 @@ void TForm2::centreOnPrimaryScreen()
     move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
 }
 
-void TForm2::recentreOnceFramed()
+bool TForm2::frameJustKnown() const
 {
-    if (!awaitingFrame_ || !isVisible() || frameGeometry().size() == size())
-        return;
-    awaitingFrame_ = false;
-    QTimer::singleShot(0, this, [this] { centreOnPrimaryScreen(); });
+    return awaitingFrame_ && isVisible() && frameGeometry().size() != size();
 }
 
 void TForm2::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    recentreOnceFramed();
+    if (frameJustKnown()) {
+        awaitingFrame_ = false;
+        centreOnPrimaryScreen();
+    }
 }
 
 void TForm2::moveEvent(QMoveEvent *event)
 {
     QDialog::moveEvent(event);
-    recentreOnceFramed();
+    // A window manager frames the window after it is shown and moves it to do so; moving it
+    // again from inside that move is left to the event loop.
+    if (frameJustKnown()) {
+        awaitingFrame_ = false;
+        QTimer::singleShot(0, this, [this] { centreOnPrimaryScreen(); });
+    }
 }

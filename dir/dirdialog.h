@@ -39,7 +39,7 @@ private:
     void linkControls();
     void FormCreate();
     void centreOnPrimaryScreen();
-    void recentreOnceFramed();
+    bool frameJustKnown() const;
     void volumePicked(const QString &rootPath);
 
     QString &dvdDir_;

@@ -1,0 +1,212 @@
+// The directory dialog on its own: its window, its buttons, FormCreate's move and its failures.
+
+#include "dir/dirdialog.h"
+#include "dir/directorylist.h"
+#include "dir/volumeselector.h"
+#include "tests/dir/dialogrunner.h"
+#include "tests/dir/dirfixture.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using DirDialog = DirTest;
+
+QPoint centredTopLeft(const QWidget &window)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = window.frameGeometry().size();
+    return {screen.x() + (screen.width() - outer.width()) / 2, screen.y() + (screen.height() - outer.height()) / 2};
+}
+
+int rowOf(const DirectoryList &list, const QString &path)
+{
+    for (int row = 0; row < list.count(); ++row)
+        if (list.entryPath(row) == path)
+            return row;
+    return -1;
+}
+
+TEST_F(DirDialog, IsAFixedCentredWindowWithoutMinimiseOrMaximise)
+{
+    QString dvdDir;
+    TForm2 dialog(dvdDir);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Form2"));
+    EXPECT_EQ(dialog.size(), QSize(319, 334));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dialog.frameGeometry().topLeft(), centredTopLeft(dialog));
+    EXPECT_TRUE(dialogs.log.isEmpty());
+}
+
+TEST_F(DirDialog, SetDirectoryAppendsOneSeparatorAlways)
+{
+    const QString disc = dir(QStringLiteral("Disc/VIDEO_TS"));
+    struct Case {
+        const char *name;
+        QString dvdDir;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"subdirectory", disc, chosen(disc)},
+        {"stored with its separator", chosen(disc), chosen(disc)},
+        {"volume root", QStringLiteral("/"), QStringLiteral("//")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString dvdDir = c.dvdDir;
+        TForm2 dialog(dvdDir);
+        dialog.SBtnSetDirectory->click();
+        EXPECT_EQ(dvdDir, c.expected);
+    }
+    EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DirDialog, EveryWayOutEndsTheModalLoopAndOnlySetDirectoryChangesDvdDir)
+{
+    const QString start = dir(QStringLiteral("Start"));
+    const QString elsewhere = dir(QStringLiteral("Elsewhere"));
+    struct Case {
+        const char *name;
+        std::function<void(TForm2 &)> leave;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"SetDirectory", [](TForm2 &d) { d.SBtnSetDirectory->click(); }, true},
+        {"Cancel", [](TForm2 &d) { d.SBtnCancel->click(); }, false},
+        {"close box", [](TForm2 &d) { d.close(); }, false},
+        {"Escape", [](TForm2 &d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString dvdDir = chosen(start);
+        TForm2 dialog(dvdDir);
+        bool wasShown = false;
+        runModal([&] { dialog.exec(); }, [&] {
+            wasShown = dialog.isVisible();
+            dialog.DirectoryListBox1->setDirectory(elsewhere);
+            c.leave(dialog);
+        });
+        EXPECT_TRUE(wasShown);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dvdDir, c.changes ? chosen(elsewhere) : chosen(start));
+    }
+}
+
+TEST_F(DirDialog, AnEmptyDvdDirLeavesTheListWhereItIs)
+{
+    QString dvdDir;
+    TForm2 dialog(dvdDir);
+    EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
+    EXPECT_TRUE(dialogs.log.isEmpty());
+    EXPECT_TRUE(dvdDir.isEmpty());
+}
+
+TEST_F(DirDialog, AMissingDvdDirReportsOnceAndTheDialogStillWorks)
+{
+    QString dvdDir = chosen(dir() + QStringLiteral("/gone/VIDEO_TS"));
+    const QString stored = dvdDir;
+    TForm2 dialog(dvdDir);
+    EXPECT_EQ(dialogs.log,
+              QStringList{QStringLiteral("error:Cannot open directory %1: No such file or directory.")
+                              .arg(QDir::toNativeSeparators(dir() + QStringLiteral("/gone/VIDEO_TS")))});
+    EXPECT_EQ(dvdDir, stored);
+    EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
+
+    const QString picked = dir(QStringLiteral("Found"));
+    dialog.DirectoryListBox1->setDirectory(picked);
+    dialog.SBtnSetDirectory->click();
+    EXPECT_EQ(dvdDir, chosen(picked));
+    EXPECT_EQ(dialogs.errors().size(), 1);
+}
+
+TEST_F(DirDialog, AnUnreadableDvdDirReportsOnceAndTheDialogStillWorks)
+{
+    const QString locked = dir() + QStringLiteral("/Locked");
+    UnreadableScope unreadable(locked);
+    if (!unreadable.failure.isEmpty())
+        GTEST_SKIP() << unreadable.failure.toStdString();
+
+    QString dvdDir = chosen(locked);
+    TForm2 dialog(dvdDir);
+    EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("error:Cannot open directory %1: Permission denied.")
+                                           .arg(QDir::toNativeSeparators(locked))});
+    EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
+    dialog.SBtnSetDirectory->click();
+    EXPECT_EQ(dvdDir, chosen(dir()));
+}
+
+TEST_F(DirDialog, AnUnreadableSubdirectoryIsListedButOpeningItReports)
+{
+    const QString locked = dir() + QStringLiteral("/Locked");
+    UnreadableScope unreadable(locked);
+    if (!unreadable.failure.isEmpty())
+        GTEST_SKIP() << unreadable.failure.toStdString();
+
+    QString dvdDir = chosen(dir());
+    TForm2 dialog(dvdDir);
+    DirectoryList &list = *dialog.DirectoryListBox1;
+    const int row = rowOf(list, locked);
+    ASSERT_GE(row, 0);
+    const int entries = list.count();
+    list.setCurrentRow(row);
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors().isEmpty(); }, 5000));
+    EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Cannot open directory %1: Permission denied.")
+                                                .arg(QDir::toNativeSeparators(locked))});
+    EXPECT_EQ(list.directory(), QDir::toNativeSeparators(dir()));
+    EXPECT_EQ(list.count(), entries);
+    EXPECT_EQ(processCurrent(), resolved(dir()));
+}
+
+TEST_F(DirDialog, TheVolumeSelectorFollowsTheList)
+{
+    const QString disc = dir(QStringLiteral("Disc"));
+    QString dvdDir = chosen(disc);
+    TForm2 dialog(dvdDir);
+    VolumeSelector &volumes = *dialog.DriveComboBox1;
+    EXPECT_EQ(volumes.currentRoot(), QStorageInfo(disc).rootPath());
+    dialog.DirectoryListBox1->setDirectory(QStringLiteral("/"));
+    EXPECT_EQ(volumes.currentRoot(), QStringLiteral("/"));
+    EXPECT_EQ(volumes.currentText(), QStorageInfo(QStringLiteral("/")).displayName());
+}
+
+// Picking a volume: the one the list is on keeps the list's directory, another goes to its root,
+// one that cannot be entered reports and the selector returns to the list's volume. The other
+// volumes are stand-ins added to the selector: a test machine need not have a second one.
+TEST_F(DirDialog, PickingAVolumeMovesTheList)
+{
+    const QString disc = dir(QStringLiteral("Disc/VIDEO_TS"));
+    const QString standIn = dir(QStringLiteral("Stand-in volume"));
+    const QString gone = dir() + QStringLiteral("/Ejected volume");
+    QString dvdDir = chosen(disc);
+    TForm2 dialog(dvdDir);
+    VolumeSelector &volumes = *dialog.DriveComboBox1;
+    DirectoryList &list = *dialog.DirectoryListBox1;
+    const int own = volumes.currentIndex();
+    volumes.addItem(QStringLiteral("STAND-IN"), standIn);
+    volumes.addItem(QStringLiteral("EJECTED"), gone);
+
+    emit volumes.activated(own);
+    EXPECT_EQ(list.directory(), QDir::toNativeSeparators(disc));
+    EXPECT_TRUE(dialogs.log.isEmpty());
+
+    volumes.setCurrentIndex(volumes.findData(standIn));
+    emit volumes.activated(volumes.currentIndex());
+    EXPECT_EQ(list.directory(), QDir::toNativeSeparators(standIn));
+    EXPECT_EQ(processCurrent(), resolved(standIn));
+    EXPECT_TRUE(dialogs.log.isEmpty());
+
+    volumes.setCurrentIndex(volumes.findData(gone));
+    emit volumes.activated(volumes.currentIndex());
+    EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Cannot open directory %1: No such file or directory.")
+                                                .arg(QDir::toNativeSeparators(gone))});
+    EXPECT_EQ(list.directory(), QDir::toNativeSeparators(standIn));
+    EXPECT_EQ(volumes.currentRoot(), QStorageInfo(standIn).rootPath());
+}
+
+} // namespace
