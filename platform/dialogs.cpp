@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -41,9 +43,9 @@ Dialogs &dialogs()
     return installed ? *installed : realDialogs;
 }
 
-void installDialogs(Dialogs *replacement)
+Dialogs *installDialogs(Dialogs *replacement)
 {
-    installed = replacement;
+    return std::exchange(installed, replacement);
 }
 
 } // namespace platform

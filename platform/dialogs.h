@@ -25,6 +25,7 @@ public:
 Dialogs &dialogs();
 
 // Installs `replacement` (not owned; must outlive its use), or the real dialogs for nullptr.
-void installDialogs(Dialogs *replacement);
+// Returns what was installed before (nullptr for the real dialogs).
+Dialogs *installDialogs(Dialogs *replacement);
 
 } // namespace platform

@@ -75,7 +75,7 @@ void TForm1::buildLayout(const DvdControlFactory &makeControl)
     Panel1 = raisedPanel(this, "Panel1");
     column->addWidget(Panel1, 1);
     auto *videoLayout = new QVBoxLayout(Panel1);
-    videoLayout->setContentsMargins(1, 1, 1, 1);
+    videoLayout->setContentsMargins(0, 0, 0, 0);
 
     MSWebDVD1 = makeControl(Panel1);
     MSWebDVD1->setObjectName(QStringLiteral("MSWebDVD1"));

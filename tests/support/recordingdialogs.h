@@ -1,8 +1,9 @@
 #pragma once
 // Records message boxes, error reports and beeps instead of showing them, in one ordered log.
-// Installed for its lifetime.
+// Installed for its lifetime; the dialogs installed before come back after it.
 
 #include "platform/dialogs.h"
+#include "tests/support/qtprinters.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,8 +11,8 @@
 
 class RecordingDialogs final : public platform::Dialogs {
 public:
-    RecordingDialogs() { platform::installDialogs(this); }
-    ~RecordingDialogs() override { platform::installDialogs(nullptr); }
+    RecordingDialogs() : previous_(platform::installDialogs(this)) {}
+    ~RecordingDialogs() override { platform::installDialogs(previous_); }
     RecordingDialogs(const RecordingDialogs &) = delete;
     RecordingDialogs &operator=(const RecordingDialogs &) = delete;
 
@@ -32,6 +33,8 @@ public:
     std::function<void(const QString &)> onMessage;
 
 private:
+    platform::Dialogs *previous_;
+
     QStringList filtered(const QString &prefix) const
     {
         QStringList out;

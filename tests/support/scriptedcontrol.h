@@ -4,6 +4,7 @@
 // `failing` (or for every call when `failAll` is set). UI thread only.
 
 #include "dvd/dvdcontrol.h"
+#include "tests/support/qtprinters.h"
 
 #include <QMap>
 #include <QSet>
