@@ -29,7 +29,9 @@ UnreadableScope::UnreadableScope(const QString &path) : path_(path)
         droppedIds_ = true;
     }
 #endif
-    if (QFileInfo(path).isReadable())
+    if (!QFileInfo(QFileInfo(path).path()).isReadable())
+        failure = QStringLiteral("the scratch directory is out of this user's reach");
+    else if (QFileInfo(path).isReadable())
         failure = QStringLiteral("%1 is still readable").arg(path);
 }
 
