@@ -6,6 +6,7 @@
 #include "platform/guard.h"
 
 #include <QDir>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QScreen>
