@@ -2,57 +2,104 @@
 
 #include "dvd/disc/useroperations.h"
 
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+
+#include <memory>
+
 namespace dvd {
 
 namespace {
 
-// The language unit the VM picks: the one with the menu language, else the first (as its
-// get_MENU_PGCIT does).
-const pgcit_t *menuTable(const ifo_handle_t *ifo, std::uint16_t language)
-{
-    if (!ifo || !ifo->pgci_ut || !ifo->pgci_ut->lu || ifo->pgci_ut->nr_of_lus == 0)
-        return nullptr;
-    const pgci_ut_t &ut = *ifo->pgci_ut;
-    for (int i = 0; i < ut.nr_of_lus; ++i)
-        if (ut.lu[i].lang_code == language)
-            return ut.lu[i].pgcit;
-    return ut.lu[0].pgcit;
-}
+struct ReaderClose {
+    void operator()(dvd_reader_t *reader) const { DVDClose(reader); }
+};
+struct IfoClose {
+    void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
+};
 
-bool hasEntry(const pgcit_t *table, int menuId)
+std::uint8_t menusOf(const pgcit_t *table)
 {
+    std::uint8_t menus = 0;
     if (!table || !table->pgci_srp)
-        return false;
-    for (int i = 0; i < table->nr_of_pgci_srp; ++i)
-        if (table->pgci_srp[i].entry_id == (0x80 | menuId))
-            return true;
-    return false;
+        return 0;
+    for (int i = 0; i < table->nr_of_pgci_srp; ++i) {
+        const std::uint8_t entry = table->pgci_srp[i].entry_id;
+        const int id = entry & 0x0F;
+        if ((entry & 0xF0) == 0x80 && id >= kFirstMenuId && id <= kLastMenuId)
+            menus |= std::uint8_t(1u << id);
+    }
+    return menus;
 }
 
 } // namespace
 
-NavDomain navDomain(bool firstPlay, bool videoManagerMenu, bool titleSetMenu, bool title)
+const MenuTable::Unit *MenuTable::unitFor(std::uint16_t language) const
+{
+    for (const Unit &unit : units)
+        if (unit.language == language)
+            return &unit;
+    return units.empty() ? nullptr : &units.front();
+}
+
+MenuTable readMenuTable(const ifo_handle_t *ifo)
+{
+    MenuTable table;
+    if (!ifo || !ifo->pgci_ut || !ifo->pgci_ut->lu)
+        return table;
+    for (int i = 0; i < ifo->pgci_ut->nr_of_lus; ++i) {
+        const pgci_lu_t &lu = ifo->pgci_ut->lu[i];
+        table.units.push_back({lu.lang_code, menusOf(lu.pgcit)});
+    }
+    return table;
+}
+
+const MenuTable *DiscMenus::titleSet(int n) const
+{
+    return n >= 1 && n <= int(titleSets.size()) ? &titleSets[std::size_t(n - 1)] : nullptr;
+}
+
+std::optional<DiscMenus> DiscMenus::read(const QString &videoTsDirectory)
+{
+    std::unique_ptr<dvd_reader_t, ReaderClose> reader(DVDOpen(videoTsDirectory.toLocal8Bit().constData()));
+    if (!reader)
+        return std::nullopt;
+    std::unique_ptr<ifo_handle_t, IfoClose> vmg(ifoOpen(reader.get(), 0));
+    if (!vmg || !vmg->vmgi_mat)
+        return std::nullopt;
+    DiscMenus menus;
+    menus.videoManager = readMenuTable(vmg.get());
+    for (int n = 1; n <= vmg->vmgi_mat->vmg_nr_of_title_sets; ++n) {
+        // A title set that cannot be read has no menus we could reach either.
+        std::unique_ptr<ifo_handle_t, IfoClose> vts(ifoOpen(reader.get(), n));
+        menus.titleSets.push_back(readMenuTable(vts.get()));
+    }
+    return menus;
+}
+
+DiscDomain discDomain(bool firstPlay, bool videoManagerMenu, bool titleSetMenu, bool title)
 {
     if (firstPlay)
-        return NavDomain::FirstPlay;
+        return DiscDomain::FirstPlay;
     if (videoManagerMenu)
-        return NavDomain::VideoManagerMenu;
+        return DiscDomain::VideoManagerMenu;
     if (titleSetMenu)
-        return NavDomain::TitleSetMenu;
+        return DiscDomain::TitleSetMenu;
     if (title)
-        return NavDomain::Title;
-    return NavDomain::Stop;
+        return DiscDomain::Title;
+    return DiscDomain::Stop;
 }
 
 bool menuExists(const MenuContext &context, int menuId)
 {
-    if (menuId < kFirstMenuId || menuId > kLastMenuId)
+    if (!context.menus || menuId < kFirstMenuId || menuId > kLastMenuId)
         return false;
     // The VM refuses menu calls before it reaches a menu or title.
-    if (context.domain == NavDomain::Stop || context.domain == NavDomain::FirstPlay)
+    if (context.domain == DiscDomain::Stop || context.domain == DiscDomain::FirstPlay)
         return false;
-    const ifo_handle_t *owner = menuId == 2 ? context.vmg : context.vts;
-    return hasEntry(menuTable(owner, context.menuLanguage), menuId);
+    const MenuTable *table = menuId == 2 ? &context.menus->videoManager : context.menus->titleSet(context.titleSet);
+    const MenuTable::Unit *unit = table ? table->unitFor(context.menuLanguage) : nullptr;
+    return unit && (unit->menus >> menuId) & 1u;
 }
 
 bool menuAvailable(const MenuContext &context, int menuId)

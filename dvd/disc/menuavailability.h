@@ -4,32 +4,64 @@
 // video manager (title menu) or of the title set (the others) holds a program chain with entry
 // id 0x80 | id in the language unit the VM uses; it is available when it exists and the current
 // user-operation mask does not forbid its call (operation id + 8).
+//
+// The tables are read once from the IFOs into plain values (DiscMenus), so the answers need no
+// open libdvdread handle and any thread may ask.
 
 #include <dvdread/ifo_types.h>
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace dvd {
 
-enum class NavDomain { Stop, FirstPlay, VideoManagerMenu, TitleSetMenu, Title };
-
-// From libdvdnav's dvdnav_is_domain_* answers (stop when none is true).
-NavDomain navDomain(bool firstPlay, bool videoManagerMenu, bool titleSetMenu, bool title);
-
 constexpr int kFirstMenuId = 2;
 constexpr int kLastMenuId = 7;
 constexpr int kMenuIdCount = kLastMenuId - kFirstMenuId + 1;
 
+// The menus of one menu table, per language unit: bit id set when the unit has an entry PGC
+// for menu id (2..7).
+struct MenuTable {
+    struct Unit {
+        std::uint16_t language = 0; // ISO 639 code, two ASCII letters ('e' << 8 | 'n')
+        std::uint8_t menus = 0;
+    };
+    std::vector<Unit> units;
+
+    // The unit the VM picks for a menu language: that language's unit, else the first (as its
+    // get_MENU_PGCIT does); nothing when there are no units.
+    const Unit *unitFor(std::uint16_t language) const;
+};
+
+MenuTable readMenuTable(const ifo_handle_t *ifo); // empty for nullptr or an IFO without menus
+
+struct DiscMenus {
+    MenuTable videoManager;           // VIDEO_TS.IFO: the title menu lives here
+    std::vector<MenuTable> titleSets; // title set n at [n - 1]
+
+    const MenuTable *titleSet(int n) const;
+    // Reads VIDEO_TS.IFO and every VTS IFO of a VIDEO_TS folder; nothing when it cannot.
+    static std::optional<DiscMenus> read(const QString &videoTsDirectory);
+};
+
+enum class DiscDomain { Stop, FirstPlay, VideoManagerMenu, TitleSetMenu, Title };
+
+// From libdvdnav's dvdnav_is_domain_* answers (stop when none is true).
+DiscDomain discDomain(bool firstPlay, bool videoManagerMenu, bool titleSetMenu, bool title);
+
 struct MenuContext {
-    const ifo_handle_t *vmg = nullptr; // VIDEO_TS.IFO
+    const DiscMenus *menus = nullptr;
     // The title set whose menus ids 3..7 call: the current one, or in the video manager's menu
-    // the last one libdvdnav loaded; nullptr when none has been loaded yet.
-    const ifo_handle_t *vts = nullptr;
-    NavDomain domain = NavDomain::Stop;
-    user_ops_t restrictions{};       // dvdnav_get_restrictions
+    // the last one libdvdnav loaded (the last non-zero new_vtsN of a DVDNAV_VTS_CHANGE event);
+    // 0 when none has been loaded yet.
+    int titleSet = 0;
+    DiscDomain domain = DiscDomain::Stop;
+    user_ops_t restrictions{};                     // dvdnav_get_restrictions
     std::uint16_t menuLanguage = ('e' << 8) | 'n'; // the VM's menu language (its default "en")
 };
 

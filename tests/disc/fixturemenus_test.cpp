@@ -14,7 +14,7 @@
 
 namespace {
 
-using dvd::NavDomain;
+using dvd::DiscDomain;
 
 std::set<int> prohibitedSet(const user_ops_t &ops)
 {
@@ -48,22 +48,22 @@ struct Route {
     const char *name;
     int playTitle;      // 0: stay in first play's VMGM menu
     int thenMenu;       // 0: none; else dvdnav_menu_call with this id after the title started
-    NavDomain domain;
+    DiscDomain domain;
     int titleSetOfMenus; // the title set whose menus 3..7 apply (0: none loaded)
 };
 
 const Route kRoutes[] = {
-    {"first VMGM menu", 0, 0, NavDomain::VideoManagerMenu, 0},
-    {"title 1", 1, 0, NavDomain::Title, 1},
-    {"title 2", 2, 0, NavDomain::Title, 2},
-    {"VTS 1 root menu", 1, DVD_MENU_Root, NavDomain::TitleSetMenu, 1},
-    {"VMGM after VTS 1", 1, DVD_MENU_Title, NavDomain::VideoManagerMenu, 1},
-    {"VMGM after VTS 2", 2, DVD_MENU_Title, NavDomain::VideoManagerMenu, 2},
+    {"first VMGM menu", 0, 0, DiscDomain::VideoManagerMenu, 0},
+    {"title 1", 1, 0, DiscDomain::Title, 1},
+    {"title 2", 2, 0, DiscDomain::Title, 2},
+    {"VTS 1 root menu", 1, DVD_MENU_Root, DiscDomain::TitleSetMenu, 1},
+    {"VMGM after VTS 1", 1, DVD_MENU_Title, DiscDomain::VideoManagerMenu, 1},
+    {"VMGM after VTS 2", 2, DVD_MENU_Title, DiscDomain::VideoManagerMenu, 2},
 };
 
-bool (*domainCheck(NavDomain d))(dvdnav_t *)
+bool (*domainCheck(DiscDomain d))(dvdnav_t *)
 {
-    return d == NavDomain::Title ? inTitle : d == NavDomain::TitleSetMenu ? inVtsm : inVmgm;
+    return d == DiscDomain::Title ? inTitle : d == DiscDomain::TitleSetMenu ? inVtsm : inVmgm;
 }
 
 // Drives a fresh VM along the route; returns the last title set libdvdnav reported loading
@@ -99,7 +99,8 @@ int follow(dvdnav_t *nav, const Route &r)
 TEST(FixtureMenus, MenuExistsAgreesWithLibdvdnavMenuCalls)
 {
     const QString dir = fixtures::fixtureDir("basic");
-    const disctest::DiscIfos ifos = disctest::openIfos(dir);
+    const std::optional<dvd::DiscMenus> menus = dvd::DiscMenus::read(dir);
+    ASSERT_TRUE(menus);
     int reached = 0, refused = 0;
     for (const Route &r : kRoutes) {
         for (int id = dvd::kFirstMenuId; id <= dvd::kLastMenuId; ++id) {
@@ -107,7 +108,7 @@ TEST(FixtureMenus, MenuExistsAgreesWithLibdvdnavMenuCalls)
             const int titleSet = follow(nav.get(), r);
             ASSERT_EQ(titleSet, r.titleSetOfMenus) << r.name;
             const user_ops_t ops = dvdnav_get_restrictions(nav.get());
-            const dvd::MenuContext context{ifos.vmg.get(), ifos.titleSet(titleSet), r.domain, ops};
+            const dvd::MenuContext context{&*menus, titleSet, r.domain, ops};
             const bool libdvdnavReaches = dvdnav_menu_call(nav.get(), DVDMenuID_t(id)) == DVDNAV_STATUS_OK;
             EXPECT_EQ(dvd::menuExists(context, id), libdvdnavReaches) << r.name << ", menu " << id;
             ++(libdvdnavReaches ? reached : refused);
@@ -122,27 +123,30 @@ TEST(FixtureMenus, MenuExistsAgreesWithLibdvdnavMenuCalls)
 // both (see the agreement test above).
 TEST(FixtureMenus, BasicReportsTitleRootAndChapterMenus)
 {
-    const disctest::DiscIfos ifos = disctest::openIfos(fixtures::fixtureDir("basic"));
+    const std::optional<dvd::DiscMenus> menus = dvd::DiscMenus::read(fixtures::fixtureDir("basic"));
+    ASSERT_TRUE(menus);
+    ASSERT_EQ(menus->titleSets.size(), 2u);
+    const dvd::DiscMenus *disc = &*menus;
     using A = std::array<bool, dvd::kMenuIdCount>;
     // ids 2..7: title, root, subpicture, audio, angle, chapter.
     const A titleAndRoot{true, true, false, false, false, true};
     const A titleOnly{true, false, false, false, false, false};
     const A none{};
-    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(1), NavDomain::Title, {}}), titleAndRoot);
-    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(2), NavDomain::Title, {}}), titleOnly);
-    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), nullptr, NavDomain::VideoManagerMenu, {}}), titleOnly);
-    EXPECT_EQ(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(1), NavDomain::FirstPlay, {}}), none);
+    EXPECT_EQ(dvd::menuAvailability({disc, 1, DiscDomain::Title, {}}), titleAndRoot);
+    EXPECT_EQ(dvd::menuAvailability({disc, 2, DiscDomain::Title, {}}), titleOnly);
+    EXPECT_EQ(dvd::menuAvailability({disc, 0, DiscDomain::VideoManagerMenu, {}}), titleOnly);
+    EXPECT_EQ(dvd::menuAvailability({disc, 1, DiscDomain::FirstPlay, {}}), none);
 
     // The engine's sequence at load: first play, then the VMGM menu, then title 1.
     dvd::MenuAvailabilityTracker tracker;
     using Changes = std::vector<std::pair<int, bool>>;
-    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), nullptr, NavDomain::FirstPlay, {}})),
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({disc, 0, DiscDomain::FirstPlay, {}})),
               (Changes{{2, false}, {3, false}, {4, false}, {5, false}, {6, false}, {7, false}}));
-    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), nullptr, NavDomain::VideoManagerMenu, {}})),
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({disc, 0, DiscDomain::VideoManagerMenu, {}})),
               (Changes{{2, true}}));
-    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(1), NavDomain::Title, {}})),
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({disc, 1, DiscDomain::Title, {}})),
               (Changes{{3, true}, {7, true}}));
-    EXPECT_EQ(tracker.update(dvd::menuAvailability({ifos.vmg.get(), ifos.titleSet(2), NavDomain::Title, {}})),
+    EXPECT_EQ(tracker.update(dvd::menuAvailability({disc, 2, DiscDomain::Title, {}})),
               (Changes{{3, false}, {7, false}}));
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using dvd::NavDomain;
+using dvd::DiscDomain;
 
 constexpr std::uint16_t lang(char a, char b) { return std::uint16_t((a << 8) | b); }
 
@@ -56,13 +56,39 @@ Availability avail(std::initializer_list<int> ids)
     return a;
 }
 
+// A disc's menus through the same reading step as real IFOs.
+dvd::DiscMenus discMenus(const FakeIfo &vmg, std::initializer_list<const FakeIfo *> titleSets)
+{
+    dvd::DiscMenus menus;
+    menus.videoManager = dvd::readMenuTable(vmg.get());
+    for (const FakeIfo *vts : titleSets)
+        menus.titleSets.push_back(dvd::readMenuTable(vts->get()));
+    return menus;
+}
+
+TEST(MenuAvailability, ReadMenuTableKeepsEntryMenusPerLanguageUnit)
+{
+    // 0x83 root and 0x87 chapter count; 0x05 lacks the entry flag, 0x81 is not a menu id 2..7,
+    // 0xA3 has reserved bits set (the VM compares the whole byte with 0x80 | id).
+    const FakeIfo ifo({{lang('e', 'n'), {0x83, 0x87, 0x05, 0x81, 0xA3}}, {lang('d', 'e'), {0x84}}});
+    const dvd::MenuTable table = dvd::readMenuTable(ifo.get());
+    ASSERT_EQ(table.units.size(), 2u);
+    EXPECT_EQ(table.units[0].language, lang('e', 'n'));
+    EXPECT_EQ(table.units[0].menus, (1u << 3) | (1u << 7));
+    EXPECT_EQ(table.units[1].menus, 1u << 4);
+    EXPECT_TRUE(dvd::readMenuTable(nullptr).units.empty());
+    EXPECT_TRUE(dvd::readMenuTable(FakeIfo({}).get()).units.empty());
+}
+
 TEST(MenuAvailability, FromDomainTablesAndMasks)
 {
-    // Video manager: a title menu (0x82) and an unrelated non-entry PGC. Title set: root (0x83)
-    // and chapter (0x87) menus, no audio menu; a PGC with id 3 but no entry flag does not count.
+    // Video manager: a title menu (0x82) and an unrelated non-entry PGC. Title set 1: root (0x83)
+    // and chapter (0x87) menus, no audio menu; title set 2 has no menus.
     const FakeIfo vmg({{lang('e', 'n'), {0x82, 0x01}}});
-    const FakeIfo vts({{lang('e', 'n'), {0x83, 0x87, 0x05}}});
+    const FakeIfo vts1({{lang('e', 'n'), {0x83, 0x87, 0x05}}});
     const FakeIfo noMenus({});
+    const dvd::DiscMenus disc = discMenus(vmg, {&vts1, &noMenus});
+    const dvd::DiscMenus bare = discMenus(noMenus, {&vts1});
     const user_ops_t none{};
     const user_ops_t noRoot = dvd::fromDiscWord(1u << 11);
     const user_ops_t noTitleNoChapter = dvd::fromDiscWord((1u << 10) | (1u << 15));
@@ -73,16 +99,18 @@ TEST(MenuAvailability, FromDomainTablesAndMasks)
         Availability expected;
     };
     const Case cases[] = {
-        {"stopped", {vmg.get(), vts.get(), NavDomain::Stop, none}, avail({})},
-        {"first play", {vmg.get(), vts.get(), NavDomain::FirstPlay, none}, avail({})},
-        {"title", {vmg.get(), vts.get(), NavDomain::Title, none}, avail({2, 3, 7})},
-        {"title set menu", {vmg.get(), vts.get(), NavDomain::TitleSetMenu, none}, avail({2, 3, 7})},
-        {"vmgm, title set loaded", {vmg.get(), vts.get(), NavDomain::VideoManagerMenu, none}, avail({2, 3, 7})},
-        {"vmgm, no title set yet", {vmg.get(), nullptr, NavDomain::VideoManagerMenu, none}, avail({2})},
-        {"root call prohibited", {vmg.get(), vts.get(), NavDomain::Title, noRoot}, avail({2, 7})},
-        {"two prohibited", {vmg.get(), vts.get(), NavDomain::Title, noTitleNoChapter}, avail({3})},
-        {"title set without menus", {vmg.get(), noMenus.get(), NavDomain::Title, none}, avail({2})},
-        {"no vmg menus", {noMenus.get(), vts.get(), NavDomain::Title, none}, avail({3, 7})},
+        {"stopped", {&disc, 1, DiscDomain::Stop, none}, avail({})},
+        {"first play", {&disc, 1, DiscDomain::FirstPlay, none}, avail({})},
+        {"title", {&disc, 1, DiscDomain::Title, none}, avail({2, 3, 7})},
+        {"title set menu", {&disc, 1, DiscDomain::TitleSetMenu, none}, avail({2, 3, 7})},
+        {"vmgm, title set loaded", {&disc, 1, DiscDomain::VideoManagerMenu, none}, avail({2, 3, 7})},
+        {"vmgm, no title set yet", {&disc, 0, DiscDomain::VideoManagerMenu, none}, avail({2})},
+        {"root call prohibited", {&disc, 1, DiscDomain::Title, noRoot}, avail({2, 7})},
+        {"two prohibited", {&disc, 1, DiscDomain::Title, noTitleNoChapter}, avail({3})},
+        {"title set without menus", {&disc, 2, DiscDomain::Title, none}, avail({2})},
+        {"title set beyond the disc", {&disc, 3, DiscDomain::Title, none}, avail({2})},
+        {"no vmg menus", {&bare, 1, DiscDomain::Title, none}, avail({3, 7})},
+        {"no disc", {nullptr, 1, DiscDomain::Title, none}, avail({})},
     };
     for (const Case &c : cases)
         EXPECT_EQ(dvd::menuAvailability(c.context), c.expected) << c.what;
@@ -92,7 +120,8 @@ TEST(MenuAvailability, ExistsIgnoresMasksAndRange)
 {
     const FakeIfo vmg({{lang('e', 'n'), {0x82}}});
     const FakeIfo vts({{lang('e', 'n'), {0x83}}});
-    const dvd::MenuContext context{vmg.get(), vts.get(), NavDomain::Title, dvd::fromDiscWord(0x01FFFFFF)};
+    const dvd::DiscMenus disc = discMenus(vmg, {&vts});
+    const dvd::MenuContext context{&disc, 1, DiscDomain::Title, dvd::fromDiscWord(0x01FFFFFF)};
     EXPECT_TRUE(dvd::menuExists(context, 2));
     EXPECT_TRUE(dvd::menuExists(context, 3));
     EXPECT_FALSE(dvd::menuAvailable(context, 3));
@@ -106,7 +135,8 @@ TEST(MenuAvailability, LanguageUnitChosenLikeTheVm)
     // The menu language's unit when present, else the first unit.
     const FakeIfo vmg({});
     const FakeIfo vts({{lang('d', 'e'), {0x83}}, {lang('e', 'n'), {0x85}}});
-    dvd::MenuContext context{vmg.get(), vts.get(), NavDomain::Title, {}};
+    const dvd::DiscMenus disc = discMenus(vmg, {&vts});
+    dvd::MenuContext context{&disc, 1, DiscDomain::Title, {}};
     EXPECT_EQ(dvd::menuAvailability(context), avail({5}));
     context.menuLanguage = lang('d', 'e');
     EXPECT_EQ(dvd::menuAvailability(context), avail({3}));
@@ -128,11 +158,11 @@ TEST(MenuAvailabilityTracker, FirstReportsAllThenOnlyChanges)
 
 TEST(MenuAvailability, DomainFromLibdvdnavAnswers)
 {
-    EXPECT_EQ(dvd::navDomain(true, false, false, false), NavDomain::FirstPlay);
-    EXPECT_EQ(dvd::navDomain(false, true, false, false), NavDomain::VideoManagerMenu);
-    EXPECT_EQ(dvd::navDomain(false, false, true, false), NavDomain::TitleSetMenu);
-    EXPECT_EQ(dvd::navDomain(false, false, false, true), NavDomain::Title);
-    EXPECT_EQ(dvd::navDomain(false, false, false, false), NavDomain::Stop);
+    EXPECT_EQ(dvd::discDomain(true, false, false, false), DiscDomain::FirstPlay);
+    EXPECT_EQ(dvd::discDomain(false, true, false, false), DiscDomain::VideoManagerMenu);
+    EXPECT_EQ(dvd::discDomain(false, false, true, false), DiscDomain::TitleSetMenu);
+    EXPECT_EQ(dvd::discDomain(false, false, false, true), DiscDomain::Title);
+    EXPECT_EQ(dvd::discDomain(false, false, false, false), DiscDomain::Stop);
 }
 
 } // namespace
