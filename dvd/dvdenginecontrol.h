@@ -1,0 +1,120 @@
+#pragma once
+// DvdEngineControl: the DVD control the program hosts as MSWebDVD1 - the video area, backed by
+// the playback engine. It owns the engine of the disc being played (one per Play, gone at
+// Stop), paints the newest picture letterboxed on black (or the error line), keeps the resume
+// point, and answers the contract's operations: queries from the engine's snapshot (never
+// waiting for the disc), commands through the engine's navigation.
+//
+// Domains, for every operation: before a disc is loaded each fails with "No disc loaded";
+// after Stop the disc's fixed facts (TitleCount, ChapterCount) still answer and everything
+// about the current position fails with "Playback is stopped"; in a menu, CurrentTitle and
+// CurrentChapter fail ("Not playing a title") and the stream operations describe the menu's
+// own single stream.
+//
+// Threads: UI thread only. The engine reaches it by two queued wake-ups: a repaint when a
+// picture is in the slot, and an event drain; each is posted at most once until it runs.
+
+#include "dvd/dvdcontrol.h"
+#include "dvd/engine/audiooutput.h"
+#include "dvd/engine/discinfo.h"
+#include "dvd/engine/navreader.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace engine {
+class Engine;
+class LatestFrameSink;
+class VideoSink;
+}
+
+class DvdEngineControl final : public DvdControl {
+    Q_OBJECT
+public:
+    struct Options {
+        engine::AudioOutputFactory audioOutput = engine::defaultAudioOutputFactory();
+        engine::VideoSink *observer = nullptr; // a second sink (headless), e.g. for tests
+    };
+
+    explicit DvdEngineControl(QWidget *parent = nullptr);
+    DvdEngineControl(QWidget *parent, Options options);
+    ~DvdEngineControl() override;
+
+    void setDVDDirectory(const QString &directory) override;
+    void Play() override;
+    void PostStartCall() override;
+    void PreStopCall() override;
+    void Stop() override;
+
+    int TitleCount() override;
+    int CurrentTitle() override;
+    int CurrentChapter() override;
+    int ChapterCount(int title) override;
+    void PlayTitle(int title) override;
+    void PlayChapterInTitle(int title, int chapter) override;
+
+    int AudioStreamCount() override;
+    DvdBool AudioStreamEnabled(int stream) override;
+    QString AudioLanguage(int stream, DvdBool withFormat) override;
+    int CurrentAudioStream() override;
+    void setCurrentAudioStream(int stream) override;
+
+    int SubpictureStreamCount() override;
+    DvdBool SubpictureStreamEnabled(int stream) override;
+    QString SubpictureLanguage(int stream) override;
+    int CurrentSubpictureStream() override;
+    void setCurrentSubpictureStream(int stream) override;
+    DvdBool SubpictureOn() override;
+    void setSubpictureOn(DvdBool on) override;
+
+    int AngleCount() override;
+    int CurrentAngle() override;
+    void setCurrentAngle(int angle) override;
+
+    DvdBool OperationAllowed(int userOperation) override;
+    void ShowMenu(int menuId) override;
+    void PreRootMenuCall(int value) override;
+    int PreSelectValue() override;
+    void PreSelectCall() override;
+
+    // For tests and benchmarks: the running engine (nullptr when none), the error line shown.
+    engine::Engine *engine() const { return m_engine.get(); }
+    QString errorLine() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct ResumePoint {
+        QString disc;
+        engine::NavPosition position;
+    };
+    enum class State { NoDisc, Playing, Stopped };
+
+    void teardown();
+    void showError(const QString &text);
+    void drainEvents();
+    void requestRepaint();
+    const engine::DiscInfo &requireDisc() const;
+    engine::NavSnapshot requirePlaying() const;
+    const engine::StreamTable &streams(const engine::NavSnapshot &state) const;
+    QRect pictureRect(const QSize &picture) const;
+    std::optional<QPoint> toVideo(const QPoint &point) const;
+
+    Options m_options;
+    std::unique_ptr<engine::LatestFrameSink> m_slot;
+    QString m_directory;
+    State m_state = State::NoDisc;
+    std::optional<engine::DiscInfo> m_disc;
+    QString m_discDirectory;
+    std::optional<ResumePoint> m_resume;
+    std::atomic<bool> m_repaintPosted{false};
+    std::atomic<bool> m_drainPosted{false};
+    std::unique_ptr<engine::Engine> m_engine; // last: destroyed first, its threads before the slot
+};

@@ -1,0 +1,204 @@
+#include "dvd/engine/audiodecoder.h"
+
+#include "dvd/engine/enginelog.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace engine {
+
+int audioStreamId(EsKind kind, int index)
+{
+    switch (kind) {
+    case EsKind::Ac3: return 0x80 + index;
+    case EsKind::Dts: return 0x88 + index;
+    case EsKind::Lpcm: return 0xA0 + index;
+    case EsKind::MpegAudio: return 0xC0 + index;
+    default: return NoAudioStream;
+    }
+}
+
+AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const std::atomic<int> &selection)
+    : m_input(input), m_output(output), m_selection(selection)
+{
+}
+
+AudioDecoder::~AudioDecoder()
+{
+    stop();
+    av_channel_layout_uninit(&m_resamplerLayout);
+}
+
+void AudioDecoder::start() { m_thread = std::thread([this] { run(); }); }
+
+void AudioDecoder::stop()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void AudioDecoder::run()
+{
+    try {
+        while (m_outputOk) {
+            std::optional<QueuedPacket> packet = m_input.pop();
+            if (!packet)
+                break;
+            if (packet->serial < m_input.flushSerial())
+                continue;
+            handle(*packet);
+        }
+    } catch (const std::exception &error) {
+        qCCritical(lcAudio) << "audio decoding stopped:" << error.what();
+    } catch (...) {
+        qCCritical(lcAudio) << "audio decoding stopped";
+    }
+}
+
+bool AudioDecoder::openCodec(EsKind kind)
+{
+    m_codec.reset();
+    m_parser.reset();
+    AVCodecID id = AV_CODEC_ID_NONE;
+    switch (kind) {
+    case EsKind::Ac3: id = AV_CODEC_ID_AC3; break;
+    case EsKind::Dts: id = AV_CODEC_ID_DTS; break;
+    case EsKind::Lpcm: id = AV_CODEC_ID_PCM_DVD; break;
+    case EsKind::MpegAudio: id = AV_CODEC_ID_MP2; break;
+    default: return false;
+    }
+    const AVCodec *codec = avcodec_find_decoder(id);
+    if (!codec) {
+        qCWarning(lcAudio) << "no decoder for audio codec" << avcodec_get_name(id);
+        return false;
+    }
+    m_codec.reset(avcodec_alloc_context3(codec));
+    if (!m_codec)
+        return false;
+    m_codec->pkt_timebase = AVRational{1, 90000};
+    const int rc = avcodec_open2(m_codec.get(), codec, nullptr);
+    if (rc < 0) {
+        qCWarning(lcAudio) << "cannot open" << codec->name << avErrorText(rc);
+        m_codec.reset();
+        return false;
+    }
+    if (id != AV_CODEC_ID_PCM_DVD)
+        m_parser.reset(av_parser_init(id));
+    m_nextPts = AV_NOPTS_VALUE;
+    return true;
+}
+
+void AudioDecoder::handle(const QueuedPacket &packet)
+{
+    if (packet.type != QueuedPacket::Type::Data)
+        return;
+    const int wanted = m_selection.load();
+    const int id = audioStreamId(packet.kind, packet.index);
+    if (packet.serial != m_serial || wanted != m_streamId) {
+        m_serial = packet.serial;
+        m_streamId = wanted;
+        m_codec.reset();
+    }
+    if (id != wanted || wanted == NoAudioStream)
+        return;
+    if (!m_codec && !openCodec(packet.kind))
+        return;
+
+    const std::int64_t pts = packet.pts ? packet.pts->count() : AV_NOPTS_VALUE;
+    if (!m_parser) {
+        m_packet->data = const_cast<std::uint8_t *>(packet.data.data());
+        m_packet->size = int(packet.data.size());
+        m_packet->pts = pts;
+        m_packet->dts = AV_NOPTS_VALUE;
+        decode(m_packet.get());
+        return;
+    }
+    const std::uint8_t *data = packet.data.data();
+    int size = int(packet.data.size());
+    bool first = true;
+    while (size > 0 && m_codec) {
+        std::uint8_t *out = nullptr;
+        int outSize = 0;
+        const int used = av_parser_parse2(m_parser.get(), m_codec.get(), &out, &outSize, data, size,
+                                          first ? pts : AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        first = false;
+        if (used < 0)
+            break;
+        data += used;
+        size -= used;
+        if (outSize > 0) {
+            m_packet->data = out;
+            m_packet->size = outSize;
+            m_packet->pts = m_parser->pts;
+            m_packet->dts = AV_NOPTS_VALUE;
+            decode(m_packet.get());
+        }
+    }
+}
+
+void AudioDecoder::decode(AVPacket *packet)
+{
+    const int rc = avcodec_send_packet(m_codec.get(), packet);
+    if (rc < 0 && rc != AVERROR(EAGAIN)) {
+        qCDebug(lcAudio) << "audio packet rejected:" << avErrorText(rc);
+        return;
+    }
+    while (m_outputOk && avcodec_receive_frame(m_codec.get(), m_frame.get()) >= 0) {
+        emitFrame(m_frame.get());
+        av_frame_unref(m_frame.get());
+    }
+}
+
+void AudioDecoder::emitFrame(AVFrame *frame)
+{
+    if (frame->sample_rate <= 0 || frame->nb_samples <= 0 || frame->ch_layout.nb_channels <= 0)
+        return;
+    if (!m_resampler || m_resamplerRate != frame->sample_rate || m_resamplerFormat != frame->format
+        || av_channel_layout_compare(&m_resamplerLayout, &frame->ch_layout) != 0) {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext *raw = nullptr;
+        int rc = swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, OutputRate, &frame->ch_layout,
+                                     AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        m_resampler.reset(raw);
+        if (rc >= 0)
+            rc = swr_init(m_resampler.get());
+        if (rc < 0) {
+            qCWarning(lcAudio) << "cannot convert audio:" << avErrorText(rc);
+            m_resampler.reset();
+            return;
+        }
+        av_channel_layout_uninit(&m_resamplerLayout);
+        av_channel_layout_copy(&m_resamplerLayout, &frame->ch_layout);
+        m_resamplerRate = frame->sample_rate;
+        m_resamplerFormat = frame->format;
+    }
+
+    std::int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame->pts;
+    if (pts == AV_NOPTS_VALUE)
+        pts = m_nextPts == AV_NOPTS_VALUE ? 0 : m_nextPts;
+    m_nextPts = pts + av_rescale(frame->nb_samples, 90000, frame->sample_rate);
+
+    const int capacity = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
+    if (capacity <= 0)
+        return;
+    AudioChunk chunk;
+    chunk.samples.resize(std::size_t(capacity) * OutputChannels);
+    std::uint8_t *out[1] = {reinterpret_cast<std::uint8_t *>(chunk.samples.data())};
+    const int converted = swr_convert(m_resampler.get(), out, capacity, const_cast<const std::uint8_t **>(frame->extended_data),
+                                      frame->nb_samples);
+    if (converted <= 0)
+        return;
+    chunk.samples.resize(std::size_t(converted) * OutputChannels);
+    // The resampler holds back a few samples; the chunk starts that much earlier.
+    const std::int64_t delay = swr_get_delay(m_resampler.get(), 90000);
+    chunk.pts = Ticks90k(pts - delay);
+    chunk.serial = m_serial;
+    chunk.streamId = m_streamId;
+    m_outputOk = m_output.push(std::move(chunk));
+}
+
+} // namespace engine

@@ -1,0 +1,210 @@
+#include "dvd/engine/audiooutput.h"
+
+#include "dvd/engine/enginelog.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// Sound that is this far ahead of the clock waits (silence is played); later than this, the
+// clock follows the sound.
+constexpr Ticks90k EarlyTolerance{90000 * 40 / 1000};
+constexpr Ticks90k LateTolerance{90000 * 150 / 1000};
+
+Ticks90k samplesToTicks(std::size_t frames) { return Ticks90k(std::int64_t(frames) * 90000 / OutputRate); }
+
+} // namespace
+
+AudioFeed::AudioFeed(AudioChunkQueue &chunks, Clock &clock, const std::atomic<int> &selection)
+    : m_chunks(chunks), m_clock(clock), m_selection(selection)
+{
+}
+
+bool AudioFeed::current()
+{
+    for (;;) {
+        if (m_chunk && m_chunk->serial >= m_chunks.flushSerial() && m_chunk->streamId == m_selection.load()
+            && m_offset < m_chunk->samples.size())
+            return true;
+        m_chunk = m_chunks.tryPop();
+        m_offset = 0;
+        if (!m_chunk)
+            return false;
+    }
+}
+
+void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds latency)
+{
+    const auto now = m_clock.now();
+    const Ticks90k latencyTicks = std::chrono::duration_cast<Ticks90k>(latency);
+    std::size_t written = 0;
+    bool clockSet = false;
+    while (written < out.size() && current()) {
+        const Ticks90k chunkPosition = m_chunk->pts + samplesToTicks(m_offset / OutputChannels);
+        const Ticks90k heardAt = samplesToTicks(written / OutputChannels) + latencyTicks;
+        if (const std::optional<Ticks90k> clock = m_clock.position(m_chunk->serial); clock && !clockSet) {
+            const Ticks90k ahead = chunkPosition - (*clock + heardAt);
+            if (ahead > EarlyTolerance) {
+                // Not due yet (a stream switch or a gap): silence until it is.
+                const std::size_t gap = std::size_t(ahead.count() * OutputRate / 90000) * OutputChannels;
+                const std::size_t n = std::min(gap, out.size() - written);
+                std::fill_n(out.begin() + std::ptrdiff_t(written), n, std::int16_t(0));
+                written += n;
+                continue;
+            }
+            if (-ahead > LateTolerance) {
+                // Long overdue (the picture ran ahead on its own): skip to what is due now.
+                const std::size_t skip = std::size_t((-ahead).count() * OutputRate / 90000) * OutputChannels;
+                m_offset += std::min(skip, m_chunk->samples.size() - m_offset);
+                continue;
+            }
+        }
+        if (!clockSet) {
+            m_clock.set(chunkPosition - heardAt, m_chunk->serial, now);
+            clockSet = true;
+        }
+        const std::size_t n = std::min(out.size() - written, m_chunk->samples.size() - m_offset);
+        std::memcpy(out.data() + written, m_chunk->samples.data() + m_offset, n * sizeof(std::int16_t));
+        written += n;
+        m_offset += n;
+    }
+    std::fill(out.begin() + std::ptrdiff_t(written), out.end(), std::int16_t(0));
+}
+
+std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        qCInfo(lcAudio) << "no SDL audio:" << SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(feed));
+    SDL_AudioSpec want{};
+    want.freq = OutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = OutputChannels;
+    want.samples = 1024;
+    want.callback = &SdlAudioOutput::callback;
+    want.userdata = output.get();
+    SDL_AudioSpec have{};
+    // No format changes allowed: SDL converts to what the device takes.
+    output->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (output->m_device == 0) {
+        qCInfo(lcAudio) << "cannot open an audio device:" << SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    output->m_latency = std::chrono::microseconds(std::int64_t(have.samples) * 1000000 / OutputRate);
+    output->m_name = QStringLiteral("SDL %1").arg(QString::fromUtf8(SDL_GetCurrentAudioDriver()));
+    qCInfo(lcAudio) << "sound through" << output->m_name;
+    return output;
+}
+
+SdlAudioOutput::~SdlAudioOutput()
+{
+    stop();
+    if (m_device != 0) {
+        SDL_CloseAudioDevice(m_device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlAudioOutput::start() { SDL_PauseAudioDevice(m_device, 0); }
+
+void SdlAudioOutput::stop()
+{
+    if (m_device != 0)
+        SDL_PauseAudioDevice(m_device, 1);
+}
+
+void SdlAudioOutput::callback(void *self, std::uint8_t *stream, int length)
+{
+    auto *output = static_cast<SdlAudioOutput *>(self);
+    try {
+        output->m_feed.fill(std::span(reinterpret_cast<std::int16_t *>(stream), std::size_t(length) / sizeof(std::int16_t)),
+                            output->m_latency);
+    } catch (...) {
+        std::memset(stream, 0, std::size_t(length));
+    }
+}
+
+PacedAudioOutput::PacedAudioOutput(AudioFeed &feed, Mode mode) : m_feed(feed), m_mode(mode) {}
+
+PacedAudioOutput::~PacedAudioOutput() { stop(); }
+
+void PacedAudioOutput::start()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+void PacedAudioOutput::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void PacedAudioOutput::run()
+{
+    // 10 ms per period, pulled on a fixed real-time grid like a device would.
+    constexpr std::size_t Frames = OutputRate / 100;
+    constexpr std::chrono::microseconds Period(Frames * 1000000 / OutputRate);
+    std::vector<std::int16_t> buffer(Frames * OutputChannels);
+    auto next = std::chrono::steady_clock::now();
+    try {
+        for (;;) {
+            m_feed.fill(buffer, Period);
+            std::unique_lock lock(m_mutex);
+            if (m_mode == Mode::Capture) {
+                m_samples.insert(m_samples.end(), buffer.begin(), buffer.end());
+                m_changed.notify_all();
+            }
+            next += Period;
+            if (m_changed.wait_until(lock, next, [&] { return m_stopping; }))
+                break;
+        }
+    } catch (...) {
+        qCCritical(lcAudio) << "silent audio output stopped";
+    }
+}
+
+std::vector<std::int16_t> PacedAudioOutput::captured() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_samples;
+}
+
+std::size_t PacedAudioOutput::capturedFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_samples.size() / OutputChannels;
+}
+
+bool PacedAudioOutput::waitForFrames(std::size_t frames, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_samples.size() / OutputChannels >= frames; });
+}
+
+AudioOutputFactory defaultAudioOutputFactory()
+{
+    return [](AudioFeed &feed) -> std::unique_ptr<AudioOutput> {
+        if (std::unique_ptr<SdlAudioOutput> sdl = SdlAudioOutput::open(feed))
+            return sdl;
+        qCInfo(lcAudio) << "playing without sound";
+        return std::make_unique<PacedAudioOutput>(feed, PacedAudioOutput::Mode::Silent);
+    };
+}
+
+} // namespace engine

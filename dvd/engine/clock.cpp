@@ -1,0 +1,48 @@
+#include "dvd/engine/clock.h"
+
+namespace engine {
+
+Clock::Clock(TimeSource now) : m_now(std::move(now)) {}
+
+void Clock::set(Ticks90k position, int serial, std::chrono::steady_clock::time_point at, Source source)
+{
+    std::lock_guard lock(m_mutex);
+    if (serial < m_serial)
+        return;
+    m_serial = serial;
+    m_set = true;
+    m_position = position;
+    m_at = at;
+    m_source = source;
+}
+
+void Clock::reset(int serial)
+{
+    std::lock_guard lock(m_mutex);
+    if (serial < m_serial)
+        return;
+    m_serial = serial;
+    m_set = false;
+}
+
+std::optional<Ticks90k> Clock::position(int serial) const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_set || serial != m_serial)
+        return std::nullopt;
+    return m_position + std::chrono::duration_cast<Ticks90k>(m_now() - m_at);
+}
+
+bool Clock::drivenByAudio(int serial) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_set && m_serial == serial && m_source == Source::Sound && m_now() - m_at < std::chrono::milliseconds(250);
+}
+
+int Clock::serial() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serial;
+}
+
+} // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// Clock: the master clock of playback, a timeline position that runs in real time from the last
+// point it was set. The audio output sets it as samples are played (audio is master); with no
+// sound the presenter anchors it to the first picture of a timeline. The time source is
+// injectable so tests can drive it.
+//
+// Threads: set by the audio device thread and the presenter, read by the presenter and the UI
+// thread. All fields guarded by m_mutex.
+
+#include "dvd/engine/mediatime.h"
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace engine {
+
+class Clock {
+public:
+    using TimeSource = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit Clock(TimeSource now = [] { return std::chrono::steady_clock::now(); });
+
+    enum class Source { Sound, Picture };
+
+    // `position` is heard/seen at time `at`. Ignored for a serial older than the clock's.
+    void set(Ticks90k position, int serial, std::chrono::steady_clock::time_point at, Source source = Source::Sound);
+    void set(Ticks90k position, int serial, Source source = Source::Sound) { set(position, serial, m_now(), source); }
+
+    // A new timeline begins; the clock is unset until someone anchors it.
+    void reset(int serial);
+
+    // The position now; nullopt when unset or on another timeline.
+    std::optional<Ticks90k> position(int serial) const;
+
+    // Which timeline the clock is on, and whether the audio output last set it.
+    int serial() const;
+    // True when sound set the clock on this timeline within the last quarter second.
+    bool drivenByAudio(int serial) const;
+    std::chrono::steady_clock::time_point now() const { return m_now(); }
+
+private:
+    const TimeSource m_now;
+    mutable std::mutex m_mutex;
+    int m_serial = 0;
+    bool m_set = false;
+    Ticks90k m_position{0};
+    std::chrono::steady_clock::time_point m_at{};
+    Source m_source = Source::Picture;
+};
+
+} // namespace engine

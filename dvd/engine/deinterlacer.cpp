@@ -1,0 +1,100 @@
+#include "dvd/engine/deinterlacer.h"
+
+#include "dvd/engine/enginelog.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+}
+
+namespace engine {
+
+bool Deinterlacer::configure(const AVFrame *frame)
+{
+    reset();
+    m_width = frame->width;
+    m_height = frame->height;
+    m_format = frame->format;
+    m_graph.reset(avfilter_graph_alloc());
+    if (!m_graph)
+        return false;
+    const AVRational sar = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
+    const QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/90000:pixel_aspect=%4/%5")
+                                .arg(frame->width).arg(frame->height).arg(frame->format).arg(sar.num).arg(sar.den)
+                                .toLatin1();
+    int rc = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", args.constData(), nullptr, m_graph.get());
+    if (rc >= 0)
+        rc = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get());
+    AVFilterInOut *outputs = avfilter_inout_alloc();
+    AVFilterInOut *inputs = avfilter_inout_alloc();
+    if (rc >= 0 && outputs && inputs) {
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = m_source;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = m_sink;
+        // Only pictures flagged interlaced are touched; one output picture per input picture.
+        rc = avfilter_graph_parse_ptr(m_graph.get(), "bwdif=mode=send_frame:parity=auto:deint=interlaced", &inputs, &outputs, nullptr);
+        if (rc >= 0)
+            rc = avfilter_graph_config(m_graph.get(), nullptr);
+    } else if (rc >= 0) {
+        rc = AVERROR(ENOMEM);
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (rc < 0) {
+        qCWarning(lcVideo) << "deinterlacing unavailable:" << avErrorText(rc);
+        m_graph.reset();
+        m_source = m_sink = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void Deinterlacer::reset()
+{
+    m_graph.reset();
+    m_source = m_sink = nullptr;
+    m_width = m_height = 0;
+    m_format = -1;
+    m_failed = false;
+}
+
+void Deinterlacer::process(AVFrame *frame, const Output &out)
+{
+    if (frame->width != m_width || frame->height != m_height || frame->format != m_format) {
+        if (m_graph)
+            finish(out);
+        m_failed = !configure(frame);
+        m_width = frame->width;
+        m_height = frame->height;
+        m_format = frame->format;
+    }
+    if (m_failed || !m_graph) {
+        out(frame);
+        return;
+    }
+    if (av_buffersrc_add_frame_flags(m_source, frame, AV_BUFFERSRC_FLAG_KEEP_REF) < 0) {
+        out(frame);
+        return;
+    }
+    drain(out);
+}
+
+void Deinterlacer::finish(const Output &out)
+{
+    if (m_graph && m_source) {
+        av_buffersrc_add_frame_flags(m_source, nullptr, 0);
+        drain(out);
+    }
+    reset();
+}
+
+void Deinterlacer::drain(const Output &out)
+{
+    while (av_buffersink_get_frame(m_sink, m_filtered.get()) >= 0) {
+        out(m_filtered.get());
+        av_frame_unref(m_filtered.get());
+    }
+}
+
+} // namespace engine

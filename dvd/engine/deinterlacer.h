@@ -1,0 +1,35 @@
+#pragma once
+// Deinterlacer: a libavfilter graph (buffer -> bwdif -> buffersink) that turns interlaced
+// pictures into progressive ones and passes progressive pictures through. bwdif keeps one
+// picture back; finish() lets it go (before a still). Rebuilt when the picture format changes.
+// Owned and used by the video decoder thread only.
+
+#include "dvd/engine/avptr.h"
+
+#include <functional>
+
+namespace engine {
+
+class Deinterlacer {
+public:
+    using Output = std::function<void(AVFrame *)>;
+
+    // Sends `frame` through; `out` receives every picture that comes out (maybe none).
+    void process(AVFrame *frame, const Output &out);
+    // Ends the stream: the held picture comes out; the next process() starts afresh.
+    void finish(const Output &out);
+    void reset();
+
+private:
+    bool configure(const AVFrame *frame);
+    void drain(const Output &out);
+
+    AvFilterGraphPtr m_graph;
+    AVFilterContext *m_source = nullptr; // owned by m_graph
+    AVFilterContext *m_sink = nullptr;   // owned by m_graph
+    int m_width = 0, m_height = 0, m_format = -1;
+    bool m_failed = false; // the graph could not be built: pictures pass through unchanged
+    AvFramePtr m_filtered{av_frame_alloc()};
+};
+
+} // namespace engine

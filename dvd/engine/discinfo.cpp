@@ -1,0 +1,200 @@
+#include "dvd/engine/discinfo.h"
+
+#include "dvd/dvderror.h"
+#include "dvd/engine/enginelog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <dvdread/dvd_reader.h>
+#include <dvdread/ifo_read.h>
+#include <dvdread/ifo_types.h>
+}
+
+namespace engine {
+
+namespace {
+
+struct DvdReaderDeleter {
+    void operator()(dvd_reader_t *reader) const { DVDClose(reader); }
+};
+struct IfoDeleter {
+    void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
+};
+using DvdReaderPtr = std::unique_ptr<dvd_reader_t, DvdReaderDeleter>;
+using IfoPtr = std::unique_ptr<ifo_handle_t, IfoDeleter>;
+
+[[noreturn]] void fail(const QString &text) { throw DvdError(text.toStdString()); }
+
+void logFromDvdread(void *, dvd_logger_level_t level, const char *format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    if (level == DVD_LOGGER_LEVEL_ERROR)
+        qCWarning(lcNav) << "libdvdread:" << text;
+    else
+        qCDebug(lcNav) << "libdvdread:" << text;
+}
+
+const dvd_logger_cb Logger{&logFromDvdread};
+
+QString languageOf(unsigned type, std::uint16_t code)
+{
+    if (type != 1 || code == 0 || code == 0xffff)
+        return {};
+    const char letters[2] = {char(code >> 8), char(code & 0xff)};
+    return QString::fromLatin1(letters, 2).toLower();
+}
+
+AudioAttributes audioOf(const audio_attr_t &attr)
+{
+    AudioAttributes result;
+    switch (attr.audio_format) {
+    case 0: result.coding = AudioCoding::Ac3; break;
+    case 2: result.coding = AudioCoding::Mpeg1; break;
+    case 3: result.coding = AudioCoding::Mpeg2; break;
+    case 4: result.coding = AudioCoding::Lpcm; break;
+    case 6: result.coding = AudioCoding::Dts; break;
+    case 7: result.coding = AudioCoding::Sdds; break;
+    default: result.coding = AudioCoding::Other; break;
+    }
+    result.channels = attr.channels + 1;
+    result.languageCode = languageOf(attr.lang_type, attr.lang_code);
+    return result;
+}
+
+SubpictureAttributes subpictureOf(const subp_attr_t &attr)
+{
+    return {languageOf(attr.type, attr.lang_code)};
+}
+
+// The VIDEO_TS folder inside or at `directory`; empty when there is none.
+QDir videoTsFolder(const QString &directory)
+{
+    QDir dir(directory);
+    if (dir.dirName().compare(QLatin1String("VIDEO_TS"), Qt::CaseInsensitive) == 0)
+        return dir;
+    for (const QString &name : {QStringLiteral("VIDEO_TS"), QStringLiteral("video_ts")}) {
+        if (QFileInfo(dir.filePath(name)).isDir())
+            return QDir(dir.filePath(name));
+    }
+    return dir;
+}
+
+QString findFile(const QDir &folder, const QString &name)
+{
+    for (const QString &candidate : {name, name.toLower()}) {
+        if (QFileInfo::exists(folder.filePath(candidate)))
+            return folder.filePath(candidate);
+    }
+    return {};
+}
+
+void checkReadable(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        const QString name = QFileInfo(path).fileName();
+        if (error == EACCES || error == EPERM)
+            fail(QStringLiteral("Cannot read %1: permission denied").arg(name));
+        fail(QStringLiteral("Cannot read %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(error))));
+    }
+}
+
+} // namespace
+
+bool looksScrambled(const std::uint8_t *data, std::size_t size)
+{
+    // In a DVD pack the first PES header follows the 14-byte pack header; its second flag byte
+    // holds the two scrambling-control bits.
+    for (std::size_t pack = 0; pack + 2048 <= size; pack += 2048) {
+        const std::uint8_t *p = data + pack;
+        if (!(p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA))
+            continue;
+        const std::size_t pes = 14 + (p[13] & 7);
+        if (pes + 7 > 2048 || !(p[pes] == 0 && p[pes + 1] == 0 && p[pes + 2] == 1))
+            continue;
+        const std::uint8_t id = p[pes + 3];
+        if ((id == 0xE0 || id == 0xBD || (id >= 0xC0 && id <= 0xC7)) && (p[pes + 6] & 0xC0) == 0x80
+            && (p[pes + 6] & 0x30) != 0)
+            return true;
+    }
+    return false;
+}
+
+DiscInfo DiscInfo::load(const QString &directory)
+{
+    const QDir folder = videoTsFolder(directory);
+    const QString vmgIfo = findFile(folder, QStringLiteral("VIDEO_TS.IFO"));
+    if (vmgIfo.isEmpty())
+        fail(QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is missing"));
+
+    // Every IFO and VOB must be readable; say which one is not.
+    const QStringList files = folder.entryList({QStringLiteral("*.IFO"), QStringLiteral("*.VOB"),
+                                                QStringLiteral("*.ifo"), QStringLiteral("*.vob")},
+                                               QDir::Files, QDir::Name);
+    for (const QString &name : files)
+        checkReadable(folder.filePath(name));
+
+    DiscInfo info;
+    info.navigationPath = QDir::cleanPath(folder.absolutePath());
+
+    DvdReaderPtr reader(DVDOpen2(nullptr, &Logger, QFile::encodeName(info.navigationPath).constData()));
+    if (!reader)
+        fail(QStringLiteral("Not a DVD-Video folder: it cannot be opened"));
+    IfoPtr vmg(ifoOpen(reader.get(), 0));
+    if (!vmg || !vmg->tt_srpt || !vmg->vmgi_mat)
+        fail(QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is damaged"));
+
+    for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
+        const title_info_t &title = vmg->tt_srpt->title[i];
+        info.titles.push_back({int(title.nr_of_ptts), std::max(1, int(title.nr_of_angles)), int(title.title_set_nr)});
+    }
+    const vmgi_mat_t &vmgMat = *vmg->vmgi_mat;
+    if (vmgMat.nr_of_vmgm_audio_streams > 0)
+        info.vmgMenu.audio.push_back(audioOf(vmgMat.vmgm_audio_attr));
+    if (vmgMat.nr_of_vmgm_subp_streams > 0)
+        info.vmgMenu.subpictures.push_back(subpictureOf(vmgMat.vmgm_subp_attr));
+
+    for (int set = 1; set <= vmgMat.vmg_nr_of_title_sets; ++set) {
+        StreamTable menu, titles;
+        IfoPtr vts(ifoOpen(reader.get(), set));
+        if (vts && vts->vtsi_mat) {
+            const vtsi_mat_t &mat = *vts->vtsi_mat;
+            if (mat.nr_of_vtsm_audio_streams > 0)
+                menu.audio.push_back(audioOf(mat.vtsm_audio_attr));
+            if (mat.nr_of_vtsm_subp_streams > 0)
+                menu.subpictures.push_back(subpictureOf(mat.vtsm_subp_attr));
+            for (int s = 0; s < std::min<int>(mat.nr_of_vts_audio_streams, 8); ++s)
+                titles.audio.push_back(audioOf(mat.vts_audio_attr[s]));
+            for (int s = 0; s < std::min<int>(mat.nr_of_vts_subp_streams, 32); ++s)
+                titles.subpictures.push_back(subpictureOf(mat.vts_subp_attr[s]));
+        } else {
+            qCWarning(lcNav) << "title set" << set << "has no readable IFO";
+        }
+        info.titleSetMenus.push_back(menu);
+        info.titleSets.push_back(titles);
+    }
+
+    // A folder copied without decryption plays as noise; tell the user instead.
+    const QString firstVob = findFile(folder, QStringLiteral("VTS_01_1.VOB"));
+    if (!firstVob.isEmpty()) {
+        QFile vob(firstVob);
+        if (vob.open(QIODevice::ReadOnly)) {
+            const QByteArray head = vob.read(64 * 2048);
+            if (looksScrambled(reinterpret_cast<const std::uint8_t *>(head.constData()), std::size_t(head.size())))
+                fail(QStringLiteral("Encrypted disc: not supported"));
+        }
+    }
+    return info;
+}
+
+} // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// DiscInfo: the static facts of a DVD-Video folder, read once from its IFO files with libdvdread
+// (libdvdnav 6.1.1 has no getter for stream counts): titles and their chapters, and the audio
+// and subpicture attribute tables of every domain. Also the checks that turn an unplayable
+// folder into a short, clear error before navigation starts.
+//
+// Built on the thread that calls load(); immutable afterwards, so any thread may read it.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+enum class AudioCoding { Ac3, Mpeg1, Mpeg2, Lpcm, Dts, Sdds, Other };
+
+struct AudioAttributes {
+    AudioCoding coding = AudioCoding::Other;
+    int channels = 0;
+    QString languageCode; // two letters, empty when the disc sets none
+};
+
+struct SubpictureAttributes {
+    QString languageCode;
+};
+
+struct StreamTable {
+    std::vector<AudioAttributes> audio;            // by logical stream number
+    std::vector<SubpictureAttributes> subpictures; // by logical stream number
+};
+
+struct TitleFacts {
+    int chapters = 0;
+    int angles = 1;
+    int titleSet = 0;
+};
+
+struct DiscInfo {
+    QString navigationPath;         // what libdvdnav and libdvdread are given
+    std::vector<TitleFacts> titles; // title n at [n - 1]
+    StreamTable vmgMenu;
+    std::vector<StreamTable> titleSetMenus; // title set n at [n - 1]
+    std::vector<StreamTable> titleSets;     // title set n at [n - 1]
+
+    // Reads the folder; throws DvdError with the text to show ("Not a DVD-Video folder: ...",
+    // "Encrypted disc: not supported", "Cannot read VTS_01_1.VOB: permission denied").
+    static DiscInfo load(const QString &directory);
+};
+
+// The first PES packets of a VOB, checked for scrambling (CSS). Exposed for tests.
+bool looksScrambled(const std::uint8_t *data, std::size_t size);
+
+} // namespace engine

@@ -1,0 +1,146 @@
+#include "dvd/engine/engine.h"
+
+#include "dvd/engine/enginelog.h"
+
+namespace engine {
+
+Engine::Engine(const DiscInfo &disc, EngineConfig config)
+    : m_disc(disc), m_config(std::move(config)), m_demuxer([this](const EsPacket &packet) { route(packet); })
+{
+    // The reader is made first (it may fail to open) and started last.
+    m_reader = std::make_unique<NavReader>(m_disc.navigationPath, static_cast<NavOutput &>(*this));
+    m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
+    if (!m_audioOutput)
+        m_audioOutput = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
+    m_presenter = std::make_unique<VideoPresenter>(m_pictures, m_clock, m_config.sinks, m_config.overlay);
+    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection);
+    m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect());
+
+    for (VideoSink *sink : m_config.sinks)
+        sink->clear(QString());
+    m_audioOutput->start();
+    m_presenter->start();
+    m_audioDecoder->start();
+    m_videoDecoder->start();
+    m_reader->start();
+}
+
+Engine::~Engine() { shutdown(); }
+
+void Engine::shutdown()
+{
+    m_videoPackets.abort();
+    m_audioPackets.abort();
+    m_pictures.abort();
+    m_chunks.abort();
+    m_reader->stop();
+    m_videoDecoder->stop();
+    m_audioDecoder->stop();
+    m_presenter->stop();
+    m_audioOutput->stop();
+}
+
+NavStamp Engine::presentedStamp() const
+{
+    const NavSnapshot state = snapshot();
+    const NavStamp shown = NavStamp::unpack(m_presenter->stats().lastStamp.load());
+    if (shown.inTitle && state.domain == NavDomain::Title && shown.title == state.title)
+        return shown;
+    return NavStamp{state.domain == NavDomain::Title, state.title, state.chapter, state.sector};
+}
+
+std::vector<EngineEvent> Engine::takeEvents()
+{
+    std::lock_guard lock(m_eventMutex);
+    return std::exchange(m_events, {});
+}
+
+void Engine::post(EngineEvent event)
+{
+    {
+        std::lock_guard lock(m_eventMutex);
+        m_events.push_back(std::move(event));
+    }
+    if (m_config.wake)
+        m_config.wake();
+}
+
+void Engine::onBlock(const Block &block)
+{
+    m_block = block;
+    m_demuxer.feed(block.data);
+}
+
+void Engine::route(const EsPacket &packet)
+{
+    if (packet.kind == EsKind::Nav)
+        return; // the reader has the PCI from libdvdnav already
+    QueuedPacket queued;
+    queued.kind = packet.kind;
+    queued.index = packet.index;
+    queued.data.assign(packet.payload.begin(), packet.payload.end());
+    if (packet.pts)
+        queued.pts = *packet.pts + m_block.offset;
+    if (packet.dts)
+        queued.dts = *packet.dts + m_block.offset;
+    queued.serial = m_block.serial;
+    queued.stamp = m_block.stamp;
+    switch (packet.kind) {
+    case EsKind::Video:
+        m_videoPackets.push(std::move(queued));
+        break;
+    case EsKind::Ac3:
+    case EsKind::Dts:
+    case EsKind::Lpcm:
+    case EsKind::MpegAudio:
+        m_audioPackets.push(std::move(queued));
+        break;
+    case EsKind::Subpicture:
+        if (m_config.subpictures)
+            m_config.subpictures->onSubpicturePacket(queued);
+        break;
+    case EsKind::Nav:
+        break;
+    }
+}
+
+void Engine::onFlush(int serial)
+{
+    m_videoPackets.flush(serial);
+    m_audioPackets.flush(serial);
+    m_pictures.flush(serial);
+    m_chunks.flush(serial);
+    m_clock.reset(serial);
+    if (m_config.subpictures)
+        m_config.subpictures->onFlush(serial);
+}
+
+void Engine::onAudioSelection(int streamId)
+{
+    if (m_audioSelection.exchange(streamId) != streamId) {
+        // What is decoded of the old stream goes at once; the feed drops any straggler.
+        m_chunks.flush(m_chunks.flushSerial());
+    }
+}
+
+void Engine::onStill(int serial)
+{
+    QueuedPacket drain;
+    drain.type = QueuedPacket::Type::Drain;
+    drain.serial = serial;
+    m_videoPackets.push(std::move(drain));
+}
+
+bool Engine::waitIdle(std::chrono::milliseconds timeout)
+{
+    return m_videoPackets.waitEmpty(timeout) && m_audioPackets.waitEmpty(timeout) && m_pictures.waitEmpty(timeout);
+}
+
+void Engine::onStopped(const QString &error)
+{
+    if (!error.isEmpty())
+        qCWarning(lcNav) << "playback stopped:" << error;
+    post({EngineEvent::Kind::Stopped, error});
+}
+
+} // namespace engine

@@ -1,0 +1,123 @@
+#pragma once
+// Engine: one playing disc. Owns the pipeline and its threads:
+//
+//   reader (NavReader) --blocks--> PsDemuxer --packets--> video queue --> VideoDecoder
+//                                            \--packets--> audio queue --> AudioDecoder
+//   VideoDecoder --pictures--> frame queue --> VideoPresenter --> sinks (widget slot, headless)
+//   AudioDecoder --chunks--> chunk queue --> AudioFeed <-- audio device thread (SDL or paced)
+//   subpicture packets --> SubpictureSink (plugged in by the disc-menu side)
+//
+// The master clock is set by the sound as it is played. A user jump flushes every queue to the
+// new serial at once, so old picture and sound stop; a break the disc makes itself only
+// starts a new serial. Engine to UI only by wake-up: events go to a small locked list and
+// `wake` is called; the UI thread drains the list with takeEvents().
+//
+// Threads: constructed and destroyed on the UI thread; the NavOutput callbacks run on the
+// reader thread (and onFlush/onAudioSelection under the navigation lock from the UI thread).
+// m_eventMutex guards m_events. Shutdown: abort every queue, then join the reader, the
+// decoders, the presenter and the audio output, the reverse of their start order.
+
+#include "dvd/engine/audiodecoder.h"
+#include "dvd/engine/audiooutput.h"
+#include "dvd/engine/clock.h"
+#include "dvd/engine/discinfo.h"
+#include "dvd/engine/framequeue.h"
+#include "dvd/engine/navreader.h"
+#include "dvd/engine/packetqueue.h"
+#include "dvd/engine/psdemuxer.h"
+#include "dvd/engine/videodecoder.h"
+#include "dvd/engine/videopresenter.h"
+#include "dvd/engine/videosink.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+// Receives the subpicture packets of the stream (all of them; it selects), on the reader
+// thread. Must not block.
+class SubpictureSink {
+public:
+    virtual ~SubpictureSink() = default;
+    virtual void onSubpicturePacket(const QueuedPacket &packet) = 0;
+    virtual void onFlush(int serial) = 0;
+};
+
+struct EngineConfig {
+    std::vector<VideoSink *> sinks; // every picture and every clear goes to each
+    AudioOutputFactory audioOutput = defaultAudioOutputFactory();
+    OverlaySource *overlay = nullptr;
+    SubpictureSink *subpictures = nullptr;
+    std::function<void()> wake; // any thread; must not block
+};
+
+struct EngineEvent {
+    enum class Kind { Stopped };
+    Kind kind = Kind::Stopped;
+    QString text; // why, when playback failed; empty at the disc's own end
+};
+
+class Engine final : private NavOutput {
+public:
+    // Opens navigation on `disc` and starts playing from first play. Throws DvdError.
+    Engine(const DiscInfo &disc, EngineConfig config);
+    ~Engine() override;
+
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    const DiscInfo &disc() const { return m_disc; }
+    NavReader &navigation() { return *m_reader; }
+    NavSnapshot snapshot() const { return m_reader->snapshot(); }
+    // Where the picture on screen came from (falls back to the reader's position).
+    NavStamp presentedStamp() const;
+    const VideoPresenter::Stats &presenterStats() const { return m_presenter->stats(); }
+    QString audioOutputName() const { return m_audioOutput ? m_audioOutput->name() : QString(); }
+
+    // UI thread.
+    std::vector<EngineEvent> takeEvents();
+
+private:
+    void onBlock(const Block &block) override;
+    void onFlush(int serial) override;
+    void onAudioSelection(int streamId) override;
+    void onStill(int serial) override;
+    bool waitIdle(std::chrono::milliseconds timeout) override;
+    void onStateChanged() override {}
+    void onStopped(const QString &error) override;
+
+    void route(const EsPacket &packet);
+    void post(EngineEvent event);
+    void shutdown();
+
+    const DiscInfo m_disc;
+    const EngineConfig m_config;
+
+    Clock m_clock;
+    PacketQueue m_videoPackets{3 * 1024 * 1024};
+    PacketQueue m_audioPackets{4 * 1024 * 1024};
+    VideoFrameQueue m_pictures{3};
+    AudioChunkQueue m_chunks{8}; // ~0.25 s: also how long an audio switch takes to be heard
+    std::atomic<int> m_audioSelection{-1};
+    AudioFeed m_feed{m_chunks, m_clock, m_audioSelection};
+
+    // Reader thread only: the block being demultiplexed.
+    Block m_block;
+    PsDemuxer m_demuxer;
+
+    std::mutex m_eventMutex;
+    std::vector<EngineEvent> m_events;
+
+    // Threads, in start order; stopped in reverse.
+    std::unique_ptr<AudioOutput> m_audioOutput;
+    std::unique_ptr<VideoPresenter> m_presenter;
+    std::unique_ptr<AudioDecoder> m_audioDecoder;
+    std::unique_ptr<VideoDecoder> m_videoDecoder;
+    std::unique_ptr<NavReader> m_reader;
+};
+
+} // namespace engine

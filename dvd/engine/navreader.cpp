@@ -1,0 +1,553 @@
+#include "dvd/engine/navreader.h"
+
+#include "dvd/dvderror.h"
+#include "dvd/engine/audiodecoder.h"
+#include "dvd/engine/enginelog.h"
+
+#include <QFile>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// Consecutive events without a data block before the disc is taken to loop without playing.
+constexpr int MaxEmptyEvents = 4096;
+
+void logFromDvdnav(void *, dvdnav_logger_level_t level, const char *format, va_list args)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, args);
+    switch (level) {
+    case DVDNAV_LOGGER_LEVEL_ERROR: qCWarning(lcNav) << "libdvdnav:" << text; break;
+    default: qCDebug(lcNav) << "libdvdnav:" << text; break;
+    }
+}
+
+const dvdnav_logger_cb Logger{&logFromDvdnav};
+
+int familyBase(std::uint16_t format)
+{
+    switch (format) {
+    case DVD_AUDIO_FORMAT_AC3: return 0x80;
+    case DVD_AUDIO_FORMAT_MPEG:
+    case DVD_AUDIO_FORMAT_MPEG2_EXT: return 0xC0;
+    case DVD_AUDIO_FORMAT_LPCM: return 0xA0;
+    case DVD_AUDIO_FORMAT_DTS: return 0x88;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+std::int64_t NavStamp::pack() const
+{
+    return (inTitle ? std::int64_t(1) << 62 : 0) | (std::int64_t(title & 0xff) << 48) | (std::int64_t(chapter & 0xffff) << 32)
+        | std::int64_t(sector);
+}
+
+NavStamp NavStamp::unpack(std::int64_t value)
+{
+    NavStamp stamp;
+    stamp.inTitle = (value >> 62) & 1;
+    stamp.title = int((value >> 48) & 0xff);
+    stamp.chapter = int((value >> 32) & 0xffff);
+    stamp.sector = std::uint32_t(value & 0xffffffff);
+    return stamp;
+}
+
+NavReader::NavReader(const QString &path, NavOutput &output) : m_output(output)
+{
+    dvdnav_t *raw = nullptr;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (dvdnav_open2(&raw, this, &Logger, encoded.constData()) != DVDNAV_STATUS_OK) {
+        // On failure libdvdnav frees what it allocated; nothing to close.
+        throw DvdError("Cannot open the disc's navigation");
+    }
+    m_nav.reset(raw);
+    dvdnav_set_readahead_flag(raw, 1);
+    dvdnav_set_PGC_positioning_flag(raw, 1);
+    dvdnav_set_region_mask(raw, 0xff);
+    dvdnav_menu_language_select(raw, const_cast<char *>("en"));
+    dvdnav_audio_language_select(raw, const_cast<char *>("en"));
+    dvdnav_spu_language_select(raw, const_cast<char *>("en"));
+}
+
+NavReader::~NavReader() { stop(); }
+
+void NavReader::start() { m_thread = std::thread([this] { run(); }); }
+
+void NavReader::stop()
+{
+    {
+        std::lock_guard lock(m_navMutex);
+        m_stopping = true;
+        m_wake.notify_all();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+NavSnapshot NavReader::snapshot() const
+{
+    std::lock_guard lock(m_snapshotMutex);
+    return m_published;
+}
+
+void NavReader::publish()
+{
+    m_state.inStill = m_inStill;
+    std::lock_guard lock(m_snapshotMutex);
+    m_published = m_state;
+}
+
+void NavReader::run()
+{
+    std::array<std::uint8_t, DVD_VIDEO_LB_LEN> buffer{};
+    int emptyEvents = 0;
+    try {
+        for (;;) {
+            Next next = Next::Continue;
+            QString error;
+            int stillLength = 0;
+            NavOutput::Block block;
+            {
+                std::unique_lock lock(m_navMutex);
+                if (m_stopping)
+                    return;
+                int event = DVDNAV_NOP;
+                int length = 0;
+                if (dvdnav_get_next_block(m_nav.get(), buffer.data(), &event, &length) != DVDNAV_STATUS_OK) {
+                    error = QStringLiteral("Cannot read the disc: %1").arg(QString::fromUtf8(dvdnav_err_to_string(m_nav.get())));
+                    next = Next::Stop;
+                } else {
+                    next = handleEvent(event, buffer.data(), error, stillLength);
+                    if (next == Next::Data)
+                        block = {std::span<const std::uint8_t>(buffer.data(), std::size_t(length)), m_serial, m_offset, m_stamp};
+                }
+                if (!m_started) {
+                    m_started = true;
+                    m_wake.notify_all();
+                }
+                publish();
+            }
+            m_output.onStateChanged();
+
+            switch (next) {
+            case Next::Data:
+                emptyEvents = 0;
+                m_output.onBlock(block);
+                break;
+            case Next::Continue:
+                if (++emptyEvents > MaxEmptyEvents) {
+                    qCWarning(lcNav) << "navigation loops without playing anything";
+                    error = QStringLiteral("The disc's navigation loops without playing anything");
+                    next = Next::Stop;
+                    m_output.onStopped(error);
+                }
+                break;
+            case Next::Still:
+                emptyEvents = 0;
+                holdStill(stillLength);
+                break;
+            case Next::Wait: {
+                emptyEvents = 0;
+                // The disc wants what is queued played out before it goes on.
+                m_output.waitIdle(std::chrono::milliseconds(1500));
+                std::lock_guard lock(m_navMutex);
+                dvdnav_wait_skip(m_nav.get());
+                break;
+            }
+            case Next::Stop:
+                m_output.onStopped(error);
+                break;
+            }
+            if (next == Next::Stop) {
+                // Idle until the owner tears playback down.
+                std::unique_lock lock(m_navMutex);
+                m_wake.wait(lock, [&] { return m_stopping; });
+                return;
+            }
+        }
+    } catch (const std::exception &exception) {
+        qCCritical(lcNav) << "navigation stopped:" << exception.what();
+        m_output.onStopped(QString::fromUtf8(exception.what()));
+    } catch (...) {
+        m_output.onStopped(QStringLiteral("Navigation failed"));
+    }
+}
+
+NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QString &error, int &stillLength)
+{
+    if (event != DVDNAV_STILL_FRAME && m_inStill) {
+        // The still is over; time stood still meanwhile, so the clock re-anchors.
+        m_inStill = false;
+        newTimeline(false);
+    }
+    switch (event) {
+    case DVDNAV_BLOCK_OK:
+        return Next::Data;
+    case DVDNAV_NAV_PACKET:
+        readNav();
+        return Next::Data;
+    case DVDNAV_NOP:
+        return Next::Continue;
+    case DVDNAV_STILL_FRAME: {
+        dvdnav_still_event_t still;
+        std::memcpy(&still, buffer, sizeof still);
+        stillLength = still.length;
+        return Next::Still;
+    }
+    case DVDNAV_WAIT:
+        return Next::Wait;
+    case DVDNAV_SPU_CLUT_CHANGE:
+        std::memcpy(m_state.clut.data(), buffer, sizeof(std::uint32_t) * 16);
+        m_state.hasClut = true;
+        return Next::Continue;
+    case DVDNAV_SPU_STREAM_CHANGE:
+        updateSubpicture();
+        return Next::Continue;
+    case DVDNAV_AUDIO_STREAM_CHANGE:
+        updateAudio();
+        return Next::Continue;
+    case DVDNAV_HIGHLIGHT: {
+        dvdnav_highlight_event_t highlight;
+        std::memcpy(&highlight, buffer, sizeof highlight);
+        m_state.button = int(highlight.buttonN);
+        return Next::Continue;
+    }
+    case DVDNAV_VTS_CHANGE: {
+        dvdnav_vts_change_event_t change;
+        std::memcpy(&change, buffer, sizeof change);
+        m_state.titleSet = change.new_vtsN;
+        const std::uint8_t aspect = dvdnav_get_video_aspect(m_nav.get());
+        m_state.aspect = aspect == 3 ? 3 : 0;
+        m_aspect = m_state.aspect;
+        return Next::Continue;
+    }
+    case DVDNAV_CELL_CHANGE:
+        readCell();
+        applyPendingResume();
+        return Next::Continue;
+    case DVDNAV_HOP_CHANNEL:
+        newTimeline(false);
+        return Next::Continue;
+    case DVDNAV_STOP:
+        m_state.domain = NavDomain::Stopped;
+        return Next::Stop;
+    default:
+        error = QStringLiteral("Unknown navigation event %1").arg(event);
+        qCWarning(lcNav) << error;
+        return Next::Continue;
+    }
+}
+
+void NavReader::readCell()
+{
+    dvdnav_t *nav = m_nav.get();
+    int32_t title = 0, part = 0;
+    const bool known = dvdnav_current_title_info(nav, &title, &part) == DVDNAV_STATUS_OK;
+    if (dvdnav_is_domain_vts(nav) && known && title > 0) {
+        m_state.domain = NavDomain::Title;
+        m_state.title = title;
+        m_state.chapter = part;
+        m_state.menuId = 0;
+    } else if (dvdnav_is_domain_fp(nav)) {
+        m_state.domain = NavDomain::FirstPlay;
+    } else {
+        m_state.domain = dvdnav_is_domain_vmgm(nav) ? NavDomain::VmgMenu : NavDomain::VtsMenu;
+        m_state.title = 0;
+        m_state.chapter = 0;
+        m_state.menuId = known ? part : 0;
+    }
+    int32_t angle = 1, angles = 1;
+    if (dvdnav_get_angle_info(nav, &angle, &angles) == DVDNAV_STATUS_OK) {
+        m_state.angle = angle;
+        m_state.angleCount = angles;
+    }
+    const std::uint8_t aspect = dvdnav_get_video_aspect(nav);
+    if (aspect == 0 || aspect == 3) {
+        m_state.aspect = aspect;
+        m_aspect = aspect;
+    }
+    updateAudio();
+    updateSubpicture();
+}
+
+void NavReader::readNav()
+{
+    dvdnav_t *nav = m_nav.get();
+    // libdvdnav's pointer is into live state: copy it.
+    if (const pci_t *pci = dvdnav_get_current_nav_pci(nav)) {
+        m_state.pci = *pci;
+        m_state.hasPci = true;
+        const std::uint32_t start = pci->pci_gi.vobu_s_ptm;
+        if (m_previousEnd && start != *m_previousEnd)
+            m_offset += Ticks90k(std::int64_t(*m_previousEnd) - std::int64_t(start));
+        m_previousEnd = pci->pci_gi.vobu_e_ptm;
+    }
+    uint32_t position = 0, length = 0;
+    if (dvdnav_get_position(nav, &position, &length) == DVDNAV_STATUS_OK) {
+        m_state.sector = position;
+        m_state.pgcLength = length;
+    }
+    m_state.restrictions = dvdnav_get_restrictions(nav);
+    NavStamp stamp{m_state.domain == NavDomain::Title, m_state.title, m_state.chapter, m_state.sector};
+    m_stamp = stamp.pack();
+}
+
+void NavReader::updateAudio()
+{
+    dvdnav_t *nav = m_nav.get();
+    for (int s = 0; s < 8; ++s)
+        m_state.audioPhysical[std::size_t(s)] = dvdnav_get_audio_logical_stream(nav, std::uint8_t(s));
+    int logical = 0;
+    if (m_state.domain == NavDomain::Title) {
+        // libdvdnav reports only the physical number of the active stream, and several logical
+        // streams of different codings can share one: keep what we set unless the VM's active
+        // stream shows otherwise.
+        logical = std::clamp(m_state.audioStream, 0, 7);
+        const int active = dvdnav_get_active_audio_stream(nav);
+        if (m_state.audioPhysical[std::size_t(logical)] < 0 || m_state.audioPhysical[std::size_t(logical)] != active) {
+            for (int s = 0; s < 8; ++s) {
+                if (m_state.audioPhysical[std::size_t(s)] >= 0 && m_state.audioPhysical[std::size_t(s)] == active) {
+                    logical = s;
+                    break;
+                }
+            }
+        }
+    }
+    m_state.audioStream = logical;
+    const int physical = m_state.audioPhysical[std::size_t(logical)];
+    const int base = familyBase(dvdnav_audio_stream_format(nav, std::uint8_t(logical)));
+    const int id = physical >= 0 && base >= 0 ? base + physical : NoAudioStream;
+    if (id != m_state.audioStreamId) {
+        qCInfo(lcNav) << "audio stream" << logical << "-> sub-stream" << Qt::hex << id;
+        m_state.audioStreamId = id;
+    }
+    m_output.onAudioSelection(id);
+}
+
+void NavReader::updateSubpicture()
+{
+    dvdnav_t *nav = m_nav.get();
+    for (int s = 0; s < 32; ++s)
+        m_state.subpicturePhysical[std::size_t(s)] = dvdnav_get_spu_logical_stream(nav, std::uint8_t(s));
+    const int active = dvdnav_get_active_spu_stream(nav);
+    if (m_state.domain == NavDomain::Title && active >= 0) {
+        m_state.subpictureOn = (active & 0x80) == 0;
+        const int physical = active & 0x1f;
+        int logical = std::clamp(m_state.subpictureStream, 0, 31);
+        if (m_state.subpicturePhysical[std::size_t(logical)] != physical) {
+            for (int s = 0; s < 32; ++s) {
+                if (m_state.subpicturePhysical[std::size_t(s)] == physical) {
+                    logical = s;
+                    break;
+                }
+            }
+        }
+        m_state.subpictureStream = logical;
+    }
+}
+
+void NavReader::applyPendingResume()
+{
+    if (!m_pendingResume)
+        return;
+    const NavPosition position = *m_pendingResume;
+    if (m_state.domain != NavDomain::Title || m_state.title != position.title) {
+        // The disc went elsewhere first (pre-commands, a warning screen): give up after a while.
+        if (++m_pendingCells > 16)
+            m_pendingResume.reset();
+        return;
+    }
+    m_pendingResume.reset();
+    if (position.sector > 0) {
+        if (dvdnav_sector_search(m_nav.get(), position.sector, SEEK_SET) != DVDNAV_STATUS_OK)
+            qCInfo(lcNav) << "resume point not reachable:" << dvdnav_err_to_string(m_nav.get());
+    }
+    runSetStn(position.audio, position.subpicture, position.subpicture >= 0 ? std::optional<bool>(position.subpictureOn) : std::nullopt,
+              position.angle);
+    newTimeline(true);
+}
+
+void NavReader::newTimeline(bool flush)
+{
+    ++m_serial;
+    m_offset = Ticks90k(0);
+    m_previousEnd.reset();
+    if (flush)
+        m_output.onFlush(m_serial);
+}
+
+void NavReader::holdStill(int length)
+{
+    int serial;
+    bool first;
+    {
+        std::lock_guard lock(m_navMutex);
+        first = !m_inStill;
+        m_inStill = true;
+        serial = m_serial;
+        publish();
+    }
+    if (first) {
+        m_output.onStill(serial);
+        m_output.waitIdle(std::chrono::milliseconds(1000));
+    }
+    std::unique_lock lock(m_navMutex);
+    const std::uint64_t commands = m_commands;
+    const auto woken = [&] { return m_stopping || m_commands != commands; };
+    if (length >= 0xff) {
+        m_wake.wait(lock, woken);
+        return; // a command ran: the next event says whether the still goes on
+    }
+    if (!m_wake.wait_for(lock, std::chrono::seconds(length), woken))
+        dvdnav_still_skip(m_nav.get());
+}
+
+void NavReader::waitStarted(std::unique_lock<std::mutex> &lock)
+{
+    // Commands need the VM running; the reader starts it with its first block.
+    if (!m_wake.wait_for(lock, std::chrono::seconds(5), [&] { return m_started || m_stopping; }) || m_stopping)
+        throw DvdError("The disc is not playing");
+}
+
+void NavReader::fail(const char *what)
+{
+    throw DvdError(std::string(what) + ": " + dvdnav_err_to_string(m_nav.get()));
+}
+
+template <class Action>
+void NavReader::jump(const char *what, Action action)
+{
+    std::unique_lock lock(m_navMutex);
+    waitStarted(lock);
+    // A jump issued during a still would leave a stale still in the new place.
+    if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
+        dvdnav_still_skip(m_nav.get());
+    if (action(m_nav.get()) != DVDNAV_STATUS_OK)
+        fail(what);
+    m_inStill = false;
+    m_pendingResume.reset();
+    newTimeline(true);
+    ++m_commands;
+    m_wake.notify_all();
+}
+
+void NavReader::playTitle(int title)
+{
+    jump("Cannot play the title", [&](dvdnav_t *nav) { return dvdnav_title_play(nav, title); });
+}
+
+void NavReader::playChapter(int title, int chapter)
+{
+    jump("Cannot play the chapter", [&](dvdnav_t *nav) { return dvdnav_part_play(nav, title, chapter); });
+}
+
+void NavReader::callMenu(int menuId)
+{
+    jump("Cannot show the menu", [&](dvdnav_t *nav) { return dvdnav_menu_call(nav, DVDMenuID_t(menuId)); });
+}
+
+bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle)
+{
+    if (audio < 0 && subpicture < 0 && !subpictureOn && angle < 0)
+        return true;
+    vm_cmd_t command{};
+    command.bytes[0] = 0x51;
+    if (audio >= 0)
+        command.bytes[3] = std::uint8_t(0x80 | (audio & 0x07));
+    if (subpicture >= 0 || subpictureOn) {
+        const int stream = subpicture >= 0 ? subpicture : m_state.subpictureStream;
+        const bool on = subpictureOn.value_or(m_state.subpictureOn);
+        command.bytes[4] = std::uint8_t(0x80 | (on ? 0x40 : 0) | (stream & 0x1f));
+    }
+    if (angle >= 1)
+        command.bytes[5] = std::uint8_t(0x80 | (angle & 0x0f));
+    int32_t button = 1;
+    if (dvdnav_get_current_highlight(m_nav.get(), &button) != DVDNAV_STATUS_OK || button <= 0)
+        button = 1;
+    if (dvdnav_button_activate_cmd(m_nav.get(), button, &command) != DVDNAV_STATUS_OK)
+        return false;
+    if (audio >= 0)
+        m_state.audioStream = audio;
+    if (subpicture >= 0)
+        m_state.subpictureStream = subpicture;
+    if (subpictureOn)
+        m_state.subpictureOn = *subpictureOn;
+    updateAudio();
+    publish();
+    return true;
+}
+
+void NavReader::setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle)
+{
+    std::unique_lock lock(m_navMutex);
+    waitStarted(lock);
+    if (!runSetStn(audio, subpicture, subpictureOn, angle))
+        fail("Cannot change the stream");
+    ++m_commands;
+    m_wake.notify_all();
+}
+
+bool NavReader::resumeAt(const NavPosition &position)
+{
+    std::unique_lock lock(m_navMutex);
+    waitStarted(lock);
+    if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
+        dvdnav_still_skip(m_nav.get());
+    if (dvdnav_part_play(m_nav.get(), position.title, std::max(1, position.chapter)) != DVDNAV_STATUS_OK)
+        return false;
+    m_inStill = false;
+    m_pendingResume = position;
+    m_pendingCells = 0;
+    newTimeline(true);
+    ++m_commands;
+    m_wake.notify_all();
+    return true;
+}
+
+void NavReader::selectButtonAt(int x, int y)
+{
+    std::lock_guard lock(m_navMutex);
+    if (m_started && m_state.hasPci)
+        dvdnav_mouse_select(m_nav.get(), &m_state.pci, x, y);
+}
+
+void NavReader::activateButtonAt(int x, int y)
+{
+    std::lock_guard lock(m_navMutex);
+    if (m_started && m_state.hasPci && dvdnav_mouse_activate(m_nav.get(), &m_state.pci, x, y) == DVDNAV_STATUS_OK) {
+        ++m_commands;
+        m_wake.notify_all();
+    }
+}
+
+void NavReader::moveButton(int dx, int dy)
+{
+    std::lock_guard lock(m_navMutex);
+    if (!m_started || !m_state.hasPci)
+        return;
+    if (dx < 0)
+        dvdnav_left_button_select(m_nav.get(), &m_state.pci);
+    else if (dx > 0)
+        dvdnav_right_button_select(m_nav.get(), &m_state.pci);
+    else if (dy < 0)
+        dvdnav_upper_button_select(m_nav.get(), &m_state.pci);
+    else if (dy > 0)
+        dvdnav_lower_button_select(m_nav.get(), &m_state.pci);
+}
+
+void NavReader::activateButton()
+{
+    std::lock_guard lock(m_navMutex);
+    if (m_started && m_state.hasPci && dvdnav_button_activate(m_nav.get(), &m_state.pci) == DVDNAV_STATUS_OK) {
+        ++m_commands;
+        m_wake.notify_all();
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,192 @@
+#pragma once
+// NavReader: the libdvdnav handle, the thread that pumps blocks and events from it, and the one
+// lock that serialises every call on the handle.
+//
+// The reader thread runs the disc's virtual machine from first play: it fetches one block
+// (under m_navMutex), handles the event that comes with it - stills timed and infinite, waits,
+// cell/title/stream changes, channel hops, stop - updates the state, publishes a snapshot, and
+// then (lock released) hands data blocks to the NavOutput, which may block on full queues.
+// The UI thread's commands take m_navMutex too, so they wait at most for one block read; they
+// never wait on the output. UI queries read the published snapshot (m_snapshotMutex) and never
+// wait for the disc at all.
+//
+// Timelines: every block carries a serial. A user jump starts a new serial and flushes the
+// output of everything older; a break the disc makes itself (channel hop, end of a still)
+// starts a new serial without dropping what is queued. Within a serial, timestamps are made
+// continuous: when a VOBU's start PTM is not the previous VOBU's end PTM, the difference is
+// added to an offset applied to every later timestamp.
+//
+// Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_stamp, m_commands, m_pending*,
+// m_started, m_stopping are guarded by m_navMutex; m_published by m_snapshotMutex.
+
+#include "dvd/engine/mediatime.h"
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+
+extern "C" {
+#include <dvdnav/dvdnav.h>
+}
+
+namespace engine {
+
+struct DvdnavDeleter {
+    void operator()(dvdnav_t *nav) const { dvdnav_close(nav); }
+};
+using DvdnavPtr = std::unique_ptr<dvdnav_t, DvdnavDeleter>;
+
+enum class NavDomain { Starting, FirstPlay, VmgMenu, VtsMenu, Title, Stopped };
+
+// Where a block came from, packed into 64 bits so it can ride through FFmpeg with the picture
+// (AVCodecContext::reordered_opaque): bit 62 title domain, 48-55 title, 32-47 chapter, 0-31
+// sector in the program chain.
+struct NavStamp {
+    bool inTitle = false;
+    int title = 0;
+    int chapter = 0;
+    std::uint32_t sector = 0;
+
+    std::int64_t pack() const;
+    static NavStamp unpack(std::int64_t value);
+};
+
+struct NavSnapshot {
+    NavDomain domain = NavDomain::Starting;
+    int titleSet = 0;
+    int title = 0;   // title domain only
+    int chapter = 0; // title domain only
+    int menuId = 0;  // menu domains only
+    std::uint32_t sector = 0; // reader's position in the program chain
+    std::uint32_t pgcLength = 0;
+
+    // Audio: logical stream numbers, 0-7. physical -1 = not present in this program chain.
+    int audioStream = 0;
+    std::array<int, 8> audioPhysical{-1, -1, -1, -1, -1, -1, -1, -1};
+    int audioStreamId = -1; // the sub-stream the demuxer plays
+
+    int subpictureStream = 0;
+    bool subpictureOn = false;
+    std::array<int, 32> subpicturePhysical{};
+
+    int angle = 1;
+    int angleCount = 1;
+    int aspect = 0; // 0 = 4:3, 3 = 16:9
+
+    bool hasPci = false;
+    pci_t pci{};
+    bool hasClut = false;
+    std::array<std::uint32_t, 16> clut{};
+    int button = 0;
+    user_ops_t restrictions{};
+    bool inStill = false;
+};
+
+// What the reader delivers. All calls on the reader thread unless said otherwise.
+class NavOutput {
+public:
+    struct Block {
+        std::span<const std::uint8_t> data;
+        int serial = 0;
+        Ticks90k offset{0};
+        std::int64_t stamp = 0;
+    };
+    virtual ~NavOutput() = default;
+    virtual void onBlock(const Block &block) = 0; // lock released; may block
+    virtual void onFlush(int serial) = 0;         // under the lock, also from the UI thread
+    virtual void onAudioSelection(int streamId) = 0; // under the lock, also from the UI thread
+    virtual void onStill(int serial) = 0;         // lock released: show the still's picture
+    virtual bool waitIdle(std::chrono::milliseconds timeout) = 0; // lock released
+    virtual void onStateChanged() = 0;            // after a snapshot is published
+    virtual void onStopped(const QString &error) = 0; // the disc ended (empty) or failed
+};
+
+// A place in a title to come back to.
+struct NavPosition {
+    int title = 0;
+    int chapter = 1;
+    std::uint32_t sector = 0;
+    int audio = -1;      // logical; -1 leaves it
+    int subpicture = -1; // logical; -1 leaves it
+    bool subpictureOn = false;
+    int angle = -1;
+};
+
+class NavReader {
+public:
+    // Opens the folder (libdvdnav's messages go to the dvd.nav log); throws DvdError.
+    NavReader(const QString &path, NavOutput &output);
+    ~NavReader();
+
+    void start();
+    void stop(); // wakes every wait and joins the thread
+
+    NavSnapshot snapshot() const;
+    std::atomic<int> &aspect() { return m_aspect; }
+
+    // Commands, UI thread. Each throws DvdError with libdvdnav's text when it fails.
+    void playTitle(int title);
+    void playChapter(int title, int chapter);
+    void callMenu(int menuId);
+    // SetSTN through the VM (libdvdnav 6.1.1 has no stream setter); -1 leaves a field.
+    void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
+    // Plays `position`'s title and chapter, then seeks to its sector and restores its streams
+    // when the title has started. False (and nothing changed) when the title cannot be played.
+    bool resumeAt(const NavPosition &position);
+    // Menu buttons (issue of the disc menus builds on these).
+    void selectButtonAt(int x, int y);
+    void activateButtonAt(int x, int y);
+    void moveButton(int dx, int dy);
+    void activateButton();
+
+private:
+    enum class Next { Continue, Data, Still, Wait, Stop };
+
+    void run();
+    Next handleEvent(int event, const std::uint8_t *buffer, QString &error, int &stillLength);
+    void readCell();
+    void readNav();
+    void updateAudio();
+    void updateSubpicture();
+    void applyPendingResume();
+    void newTimeline(bool flush);
+    void publish();
+    void holdStill(int length);
+    void waitStarted(std::unique_lock<std::mutex> &lock);
+    template <class Action>
+    void jump(const char *what, Action action);
+    bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
+    [[noreturn]] void fail(const char *what);
+
+    NavOutput &m_output;
+    mutable std::mutex m_navMutex;
+    std::condition_variable m_wake; // with m_navMutex: commands, start, stop
+    DvdnavPtr m_nav;
+    NavSnapshot m_state;
+    int m_serial = 1;
+    Ticks90k m_offset{0};
+    std::optional<std::uint32_t> m_previousEnd;
+    std::int64_t m_stamp = 0;
+    std::uint64_t m_commands = 0;
+    bool m_started = false;
+    bool m_stopping = false;
+    bool m_inStill = false;
+    std::optional<NavPosition> m_pendingResume;
+    int m_pendingCells = 0;
+    std::atomic<int> m_aspect{0};
+
+    mutable std::mutex m_snapshotMutex;
+    NavSnapshot m_published;
+
+    std::thread m_thread;
+};
+
+} // namespace engine

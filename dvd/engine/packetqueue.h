@@ -1,0 +1,37 @@
+#pragma once
+// The demuxer's output for one decoder: elementary-stream packets with timestamps already on
+// the engine's continuous timeline, and markers that ask the decoder to drain (before a still
+// picture, so its last frame comes out).
+
+#include "dvd/engine/mediatime.h"
+#include "dvd/engine/psdemuxer.h"
+#include "dvd/engine/serialqueue.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace engine {
+
+struct QueuedPacket {
+    enum class Type { Data, Drain };
+    Type type = Type::Data;
+    EsKind kind = EsKind::Video;
+    int index = 0;
+    std::vector<std::uint8_t> data;
+    std::optional<Ticks90k> pts;
+    std::optional<Ticks90k> dts;
+    int serial = 0;
+    // Where the packet came from on the disc (see NavStamp); carried to the frames it makes.
+    std::int64_t stamp = 0;
+};
+
+class PacketQueue : public SerialQueue<QueuedPacket> {
+public:
+    explicit PacketQueue(std::size_t capacityBytes)
+        : SerialQueue<QueuedPacket>(capacityBytes, [](const QueuedPacket &p) { return p.data.size() + 64; })
+    {
+    }
+};
+
+} // namespace engine

@@ -1,0 +1,137 @@
+#pragma once
+// SerialQueue<T>: the bounded FIFO between two engine threads, ffplay style. Every item carries
+// the serial of the timeline it belongs to (T::serial). flush(s) drops what is queued and makes
+// the queue refuse any later item with a serial below s, so a producer that fetched data before
+// a jump cannot sneak stale data in after it. abort() wakes every waiter for shutdown.
+//
+// Threads: one producer and one consumer, plus any thread calling flush/abort. Guarded by
+// m_mutex; m_changed signals every state change (item in or out, flush, abort).
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace engine {
+
+template <class T>
+class SerialQueue {
+public:
+    using Cost = std::function<std::size_t(const T &)>;
+
+    explicit SerialQueue(std::size_t capacity, Cost cost = [](const T &) { return std::size_t(1); })
+        : m_capacity(capacity), m_cost(std::move(cost))
+    {
+    }
+
+    // Producer. Blocks while the queue is full (an item larger than the capacity still goes in
+    // when the queue is empty). Returns false when aborted; a stale item is dropped silently.
+    bool push(T item)
+    {
+        const std::size_t cost = m_cost(item);
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return m_aborted || item.serial < m_flushSerial || m_used == 0 || m_used + cost <= m_capacity;
+        });
+        if (m_aborted)
+            return false;
+        if (item.serial < m_flushSerial)
+            return true;
+        m_used += cost;
+        m_items.push_back(std::move(item));
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Consumer. Blocks until an item comes; nullopt when aborted.
+    std::optional<T> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_aborted || !m_items.empty(); });
+        if (m_aborted)
+            return std::nullopt;
+        return take();
+    }
+
+    // Never blocks (the audio device's callback uses it).
+    std::optional<T> tryPop()
+    {
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock() || m_aborted || m_items.empty())
+            return std::nullopt;
+        return take();
+    }
+
+    void flush(int serial)
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.clear();
+        m_used = 0;
+        if (serial > m_flushSerial)
+            m_flushSerial = serial;
+        m_changed.notify_all();
+    }
+
+    void abort()
+    {
+        std::lock_guard lock(m_mutex);
+        m_aborted = true;
+        m_changed.notify_all();
+    }
+
+    // Waits until the queue is empty; false on abort or timeout.
+    bool waitEmpty(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_aborted || m_items.empty(); }) && !m_aborted;
+    }
+
+    // Sleeps until `deadline`, returning early (true) when a flush to a serial above `serial`
+    // or an abort happens meanwhile.
+    template <class Clock, class Duration>
+    bool waitFlushedUntil(int serial, std::chrono::time_point<Clock, Duration> deadline)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_until(lock, deadline, [&] { return m_aborted || m_flushSerial > serial; });
+    }
+
+    int flushSerial() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_flushSerial;
+    }
+    std::size_t size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_items.size();
+    }
+    bool aborted() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_aborted;
+    }
+
+private:
+    T take()
+    {
+        T item = std::move(m_items.front());
+        m_items.pop_front();
+        m_used -= m_cost(item);
+        m_changed.notify_all();
+        return item;
+    }
+
+    const std::size_t m_capacity;
+    const Cost m_cost;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<T> m_items;
+    std::size_t m_used = 0;
+    int m_flushSerial = 0;
+    bool m_aborted = false;
+};
+
+} // namespace engine

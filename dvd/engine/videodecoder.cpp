@@ -1,0 +1,165 @@
+#include "dvd/engine/videodecoder.h"
+
+#include "dvd/dvderror.h"
+#include "dvd/engine/enginelog.h"
+
+namespace engine {
+
+VideoDecoder::VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect)
+    : m_input(input), m_output(output), m_aspect(aspect)
+{
+    resetCodec();
+}
+
+VideoDecoder::~VideoDecoder() { stop(); }
+
+void VideoDecoder::start() { m_thread = std::thread([this] { run(); }); }
+
+void VideoDecoder::stop()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void VideoDecoder::resetCodec()
+{
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MPEG2VIDEO);
+    if (!codec)
+        throw DvdError("No MPEG-2 video decoder in this FFmpeg build");
+    m_codec.reset(avcodec_alloc_context3(codec));
+    if (!m_codec)
+        throw DvdError("Out of memory for the video decoder");
+    m_codec->pkt_timebase = AVRational{1, 90000};
+    m_codec->thread_count = 1;
+    const int rc = avcodec_open2(m_codec.get(), codec, nullptr);
+    if (rc < 0)
+        throw DvdError("Cannot open the video decoder: " + avErrorText(rc).toStdString());
+    m_parser.reset(av_parser_init(AV_CODEC_ID_MPEG2VIDEO));
+    m_deinterlacer.reset();
+    m_nextPts = AV_NOPTS_VALUE;
+}
+
+void VideoDecoder::run()
+{
+    try {
+        while (m_outputOk) {
+            std::optional<QueuedPacket> packet = m_input.pop();
+            if (!packet)
+                break;
+            if (packet->serial < m_input.flushSerial())
+                continue;
+            handle(*packet);
+        }
+    } catch (const std::exception &error) {
+        qCCritical(lcVideo) << "video decoding stopped:" << error.what();
+    } catch (...) {
+        qCCritical(lcVideo) << "video decoding stopped";
+    }
+}
+
+void VideoDecoder::handle(QueuedPacket &packet)
+{
+    if (packet.serial != m_serial) {
+        resetCodec();
+        m_serial = packet.serial;
+    }
+    if (packet.type == QueuedPacket::Type::Drain) {
+        drain();
+        return;
+    }
+    const std::uint8_t *data = packet.data.data();
+    int size = int(packet.data.size());
+    const std::int64_t pts = packet.pts ? packet.pts->count() : AV_NOPTS_VALUE;
+    const std::int64_t dts = packet.dts ? packet.dts->count() : AV_NOPTS_VALUE;
+    bool first = true;
+    while (size > 0) {
+        std::uint8_t *out = nullptr;
+        int outSize = 0;
+        const int used = av_parser_parse2(m_parser.get(), m_codec.get(), &out, &outSize, data, size,
+                                          first ? pts : AV_NOPTS_VALUE, first ? dts : AV_NOPTS_VALUE, packet.stamp);
+        first = false;
+        if (used < 0)
+            break;
+        data += used;
+        size -= used;
+        if (outSize > 0) {
+            m_packet->data = out;
+            m_packet->size = outSize;
+            m_packet->pts = m_parser->pts;
+            m_packet->dts = m_parser->dts;
+            m_codec->reordered_opaque = m_parser->pos;
+            decode(m_packet.get());
+        }
+    }
+}
+
+void VideoDecoder::decode(AVPacket *packet)
+{
+    const int rc = avcodec_send_packet(m_codec.get(), packet);
+    if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+        qCDebug(lcVideo) << "video packet rejected:" << avErrorText(rc);
+    receiveFrames(false);
+}
+
+void VideoDecoder::receiveFrames(bool still)
+{
+    while (m_outputOk && avcodec_receive_frame(m_codec.get(), m_frame.get()) >= 0) {
+        std::int64_t pts = m_frame->best_effort_timestamp;
+        const AVRational rate = m_codec->framerate.num > 0 ? m_codec->framerate : AVRational{25, 1};
+        const std::int64_t duration = av_rescale_q(2 + m_frame->repeat_pict, AVRational{rate.den, rate.num * 2}, AVRational{1, 90000});
+        if (pts == AV_NOPTS_VALUE)
+            pts = m_nextPts == AV_NOPTS_VALUE ? 0 : m_nextPts;
+        m_nextPts = pts + duration;
+        m_frame->pts = pts;
+        m_deinterlacer.process(m_frame.get(), [&](AVFrame *picture) { emitPicture(picture, false); });
+        av_frame_unref(m_frame.get());
+    }
+    if (still)
+        m_deinterlacer.finish([&](AVFrame *picture) { emitPicture(picture, true); });
+}
+
+void VideoDecoder::drain()
+{
+    // The parser holds the last picture until it sees the next start code, the decoder holds
+    // its last reference picture, the deinterlacer one more: let all of them go.
+    std::uint8_t *out = nullptr;
+    int outSize = 0;
+    av_parser_parse2(m_parser.get(), m_codec.get(), &out, &outSize, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (outSize > 0) {
+        m_packet->data = out;
+        m_packet->size = outSize;
+        m_packet->pts = m_parser->pts;
+        m_packet->dts = m_parser->dts;
+        m_codec->reordered_opaque = m_parser->pos;
+        decode(m_packet.get());
+    }
+    avcodec_send_packet(m_codec.get(), nullptr);
+    receiveFrames(true);
+    const std::int64_t next = m_nextPts;
+    resetCodec();
+    m_nextPts = next;
+}
+
+void VideoDecoder::emitPicture(AVFrame *frame, bool still)
+{
+    const int height = frame->height;
+    const int width = m_aspect.load() == 3 ? (height * 16 + 4) / 9 : (height * 4 + 1) / 3;
+    if (width <= 0 || height <= 0)
+        return;
+    m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                        width, height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!m_scaler)
+        return;
+    VideoFrame picture;
+    picture.image = QImage(width, height, QImage::Format_RGB32);
+    std::uint8_t *planes[4] = {picture.image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(picture.image.bytesPerLine()), 0, 0, 0};
+    sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    picture.pts = Ticks90k(frame->pts);
+    picture.serial = m_serial;
+    picture.stamp = frame->reordered_opaque;
+    picture.still = still;
+    m_outputOk = m_output.push(std::move(picture));
+}
+
+} // namespace engine

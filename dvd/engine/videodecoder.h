@@ -1,0 +1,55 @@
+#pragma once
+// VideoDecoder: the thread that turns MPEG-1/2 video packets into pictures ready to show:
+// parse (libavcodec's mpegvideo parser), decode, deinterlace, convert to RGB32 at the disc's
+// display aspect (libswscale), then queue for the presenter.
+//
+// Threads: its own thread runs everything; start() and stop() come from the engine's owner.
+// A packet of a new serial resets parser, decoder and filter (a jump or a timeline break);
+// a Drain packet pushes out the held pictures so a still shows its picture.
+
+#include "dvd/engine/avptr.h"
+#include "dvd/engine/framequeue.h"
+#include "dvd/engine/packetqueue.h"
+#include "dvd/engine/deinterlacer.h"
+
+#include <atomic>
+#include <thread>
+
+namespace engine {
+
+class VideoDecoder {
+public:
+    // `aspect` is libdvdnav's aspect code (0 = 4:3, 3 = 16:9), read at each picture.
+    VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect);
+    ~VideoDecoder();
+
+    void start();
+    void stop(); // the queues must be aborted first
+
+private:
+    void run();
+    void handle(QueuedPacket &packet);
+    void decode(AVPacket *packet);
+    void receiveFrames(bool still);
+    void emitPicture(AVFrame *frame, bool still);
+    void resetCodec();
+    void drain();
+
+    PacketQueue &m_input;
+    VideoFrameQueue &m_output;
+    const std::atomic<int> &m_aspect;
+
+    AvCodecContextPtr m_codec;
+    AvParserPtr m_parser;
+    AvPacketPtr m_packet{av_packet_alloc()};
+    AvFramePtr m_frame{av_frame_alloc()};
+    SwsContextPtr m_scaler;
+    Deinterlacer m_deinterlacer;
+    int m_serial = -1;
+    std::int64_t m_nextPts = AV_NOPTS_VALUE;
+    bool m_outputOk = true;
+
+    std::thread m_thread;
+};
+
+} // namespace engine

@@ -1,0 +1,100 @@
+#include "dvd/engine/videopresenter.h"
+
+#include "dvd/engine/enginelog.h"
+
+#include <QPainter>
+
+namespace engine {
+
+namespace {
+
+constexpr Ticks90k DropAfter{90000 * 200 / 1000};
+constexpr auto LongestWait = std::chrono::milliseconds(50);
+
+} // namespace
+
+VideoPresenter::VideoPresenter(VideoFrameQueue &input, Clock &clock, std::vector<VideoSink *> sinks, OverlaySource *overlay)
+    : m_input(input), m_clock(clock), m_sinks(std::move(sinks)), m_overlay(overlay)
+{
+}
+
+VideoPresenter::~VideoPresenter() { stop(); }
+
+void VideoPresenter::start() { m_thread = std::thread([this] { run(); }); }
+
+void VideoPresenter::stop()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void VideoPresenter::run()
+{
+    try {
+        for (;;) {
+            std::optional<VideoFrame> frame = m_input.pop();
+            if (!frame)
+                return;
+            bool drop = false;
+            for (;;) {
+                if (frame->serial < m_input.flushSerial() || m_input.aborted()) {
+                    drop = true;
+                    break;
+                }
+                if (frame->serial < m_clock.serial()) {
+                    // The sound has already moved on to a later timeline.
+                    drop = !frame->still;
+                    break;
+                }
+                std::optional<Ticks90k> now = m_clock.position(frame->serial);
+                if (!now) {
+                    m_clock.set(frame->pts, frame->serial, Clock::Source::Picture);
+                    break;
+                }
+                const Ticks90k early = frame->pts - *now;
+                if (early <= Ticks90k(0)) {
+                    drop = -early > DropAfter && !frame->still && m_input.size() > 0;
+                    break;
+                }
+                const auto wait = std::min<std::chrono::microseconds>(std::chrono::duration_cast<std::chrono::microseconds>(early), LongestWait);
+                m_input.waitFlushedUntil(frame->serial, std::chrono::steady_clock::now() + wait);
+            }
+            if (drop) {
+                ++m_stats.dropped;
+                continue;
+            }
+            show(*frame);
+        }
+    } catch (const std::exception &error) {
+        qCCritical(lcVideo) << "presentation stopped:" << error.what();
+    } catch (...) {
+        qCCritical(lcVideo) << "presentation stopped";
+    }
+}
+
+void VideoPresenter::show(VideoFrame &frame)
+{
+    if (m_overlay) {
+        if (std::optional<Overlay> overlay = m_overlay->overlayAt(frame.pts, frame.serial); overlay && !overlay->image.isNull()) {
+            const double sx = double(frame.image.width()) / overlay->videoSize.width();
+            const double sy = double(frame.image.height()) / overlay->videoSize.height();
+            const QRectF target(overlay->rect.x() * sx, overlay->rect.y() * sy, overlay->rect.width() * sx, overlay->rect.height() * sy);
+            QPainter painter(&frame.image);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, overlay->image);
+        }
+    }
+    if (std::optional<Ticks90k> now = m_clock.position(frame.serial)) {
+        const std::int64_t offset = std::abs(std::chrono::duration_cast<std::chrono::microseconds>(frame.pts - *now).count());
+        if (m_clock.drivenByAudio(frame.serial) && offset > m_stats.maxAudioOffsetUs.load())
+            m_stats.maxAudioOffsetUs = offset;
+    }
+    Picture picture{frame.image, frame.pts, frame.serial, frame.stamp};
+    for (VideoSink *sink : m_sinks)
+        sink->present(picture);
+    m_stats.lastStamp = frame.stamp;
+    m_stats.lastSerial = frame.serial;
+    ++m_stats.presented;
+}
+
+} // namespace engine

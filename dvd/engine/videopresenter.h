@@ -1,0 +1,68 @@
+#pragma once
+// VideoPresenter: the thread that shows each decoded picture at its time on the master clock.
+// Audio is master; with no sound on a timeline yet, the first picture anchors the clock. A
+// picture far behind the clock is dropped (unless it is the last one queued or a still); an
+// overlay (subpictures, button highlights) is blended in just before showing.
+//
+// Threads: its own thread. Sinks and the overlay source are set before start() and live longer
+// than the presenter. Statistics are atomics, read from any thread.
+
+#include "dvd/engine/clock.h"
+#include "dvd/engine/framequeue.h"
+#include "dvd/engine/videosink.h"
+
+#include <QImage>
+#include <QRect>
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+// An ARGB image to blend over the picture, with its rectangle in the disc's video coordinates
+// (720 x 576 or 720 x 480).
+struct Overlay {
+    QImage image;
+    QRect rect;
+    QSize videoSize{720, 576};
+};
+
+class OverlaySource {
+public:
+    virtual ~OverlaySource() = default;
+    // Presenter thread; must not block.
+    virtual std::optional<Overlay> overlayAt(Ticks90k pts, int serial) = 0;
+};
+
+class VideoPresenter {
+public:
+    struct Stats {
+        std::atomic<std::uint64_t> presented{0};
+        std::atomic<std::uint64_t> dropped{0};
+        std::atomic<std::int64_t> maxAudioOffsetUs{0}; // largest |picture - sound| seen while sound plays
+        std::atomic<std::int64_t> lastStamp{0};
+        std::atomic<int> lastSerial{-1};
+    };
+
+    VideoPresenter(VideoFrameQueue &input, Clock &clock, std::vector<VideoSink *> sinks, OverlaySource *overlay);
+    ~VideoPresenter();
+
+    void start();
+    void stop(); // the queue must be aborted first
+
+    const Stats &stats() const { return m_stats; }
+
+private:
+    void run();
+    void show(VideoFrame &frame);
+
+    VideoFrameQueue &m_input;
+    Clock &m_clock;
+    const std::vector<VideoSink *> m_sinks;
+    OverlaySource *const m_overlay;
+    Stats m_stats;
+    std::thread m_thread;
+};
+
+} // namespace engine
