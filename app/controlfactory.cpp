@@ -1,8 +1,8 @@
 #include "app/controlfactory.h"
 
-#include "dvd/nodisccontrol.h"
+#include "dvd/dvdenginecontrol.h"
 
 DvdControlFactory makeDvdControlFactory()
 {
-    return [](QWidget *parent) -> DvdControl * { return new NoDiscControl(parent); };
+    return [](QWidget *parent) -> DvdControl * { return new DvdEngineControl(parent); };
 }
