@@ -83,4 +83,12 @@ std::uint32_t ButtonTable::highlightWord(int number, bool action) const
     return colours_[b->colourSet - 1][action ? 1 : 0];
 }
 
+std::optional<Highlight> ButtonTable::highlight(int number, bool action) const
+{
+    const MenuButton *b = button(number);
+    if (!b)
+        return std::nullopt;
+    return Highlight{b->rect, highlightWord(number, action)};
+}
+
 } // namespace dvd

@@ -4,12 +4,15 @@
 // table then answers without touching libdvdnav. Button numbers are 1-based, 0 is "none", as in
 // dvdnav_button_select.
 
+#include "dvd/disc/highlight.h"
+
 #include <dvdread/nav_types.h>
 
 #include <QPoint>
 #include <QRect>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace dvd {
@@ -45,6 +48,9 @@ public:
     // The highlight colour words of a button for the select (false) or action (true) state;
     // 0 when the button has no colour set.
     std::uint32_t highlightWord(int number, bool action) const;
+
+    // The highlight to draw for a button in the select or action state; nothing for no button.
+    std::optional<Highlight> highlight(int number, bool action) const;
 
 private:
     std::vector<MenuButton> buttons_;

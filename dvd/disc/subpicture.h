@@ -6,6 +6,8 @@
 // Decoding never trusts the packet: every read is bounds-checked, and a malformed unit gives
 // nothing (or the part that was well formed) instead of reading past the buffer.
 
+#include "dvd/disc/highlight.h"
+
 #include <QImage>
 #include <QRect>
 #include <QRectF>
@@ -40,14 +42,6 @@ struct Subpicture {
 // sequence or picture.
 std::optional<Subpicture> decodeSubpicture(const std::uint8_t *data, std::size_t size);
 
-// A button highlight: inside rect (video coordinates, inclusive as the disc gives it, i.e. a
-// QRect built from the two corners), code c takes colour CLUT[(word >> (16 + 4c)) & 0xF] and
-// alpha ((word >> 4c) & 0xF) * 17.
-struct Highlight {
-    QRect rect;
-    std::uint32_t word = 0;
-};
-
 // The subpicture as an ARGB32 image the size of its rect; the highlight recolours the pixels it
 // covers.
 QImage renderSubpicture(const Subpicture &subpicture, const Clut &clut,
@@ -57,5 +51,10 @@ QImage renderSubpicture(const Subpicture &subpicture, const Clut &clut,
 // 720x576 or 720x480) has been scaled into displayRect (the letterboxed picture).
 void blendOnto(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
                const QImage &image, const QRect &videoRect);
+
+// renderSubpicture and blendOnto in one step.
+void drawSubpicture(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
+                    const Subpicture &subpicture, const Clut &clut,
+                    const std::optional<Highlight> &highlight = std::nullopt);
 
 } // namespace dvd

@@ -87,6 +87,14 @@ TEST(Buttons, HighlightWordsByColourSetAndMode)
     EXPECT_EQ(table.highlightWord(2, true), 0x77778888u);
     EXPECT_EQ(table.highlightWord(3, false), 0u); // colour set 0: no highlight
     EXPECT_EQ(table.highlightWord(4, false), 0u);
+
+    const auto selected = table.highlight(2, false);
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->rect, QRect(QPoint(300, 100), QPoint(399, 149)));
+    EXPECT_EQ(selected->word, 0x55556666u);
+    EXPECT_EQ(table.highlight(2, true)->word, 0x77778888u);
+    EXPECT_FALSE(table.highlight(0, false));
+    EXPECT_FALSE(table.highlight(4, false));
 }
 
 TEST(Buttons, NoHighlightMeansNoButtons)
