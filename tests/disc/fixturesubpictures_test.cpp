@@ -6,8 +6,12 @@
 
 #include "dvd/disc/buttons.h"
 #include "dvd/disc/subpicture.h"
+#include "dvd/disc/subpicturetrack.h"
+#include "dvd/disc/videogeometry.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -109,6 +113,65 @@ TEST(FixtureSubpictures, MenuHighlightRecoloursTheSelectedButton)
         expectColour(at(lit, sp->rect, in1), c.colour, c.action ? "button 1 activated" : "button 1 selected");
         expectColour(at(lit, sp->rect, in2), fixtures::kButtonNormal, "button 2 untouched");
         EXPECT_EQ(qAlpha(at(lit, sp->rect, between)), 0);
+    }
+}
+
+// Through the track as the engine uses it, drawn over a letterboxed picture of odd size: each
+// stream's rectangle lands where the video coordinates map, and nowhere else.
+TEST(FixtureSubpictures, TrackOverlayLandsAtItsPlaceInTheDisplay)
+{
+    const QString dir = fixtures::fixtureDir("basic");
+    const disctest::DiscIfos ifos = disctest::openIfos(dir);
+    const dvd::Clut clut = paletteOf(ifos.titleSet(1)->vts_pgcit->pgci_srp[0].pgc);
+    const disctest::VobContents vob = disctest::scanVob(dir + "/VTS_01_1.VOB");
+    const QSize video(fixtures::kVideoWidth, fixtures::kVideoHeight);
+    const QSize area(517, 301);
+    const QRectF display = dvd::letterboxRect(area, 4.0 / 3.0);
+    const fixtures::Rgb background{30, 30, 30};
+
+    for (const fixtures::SubpictureStream &want : fixtures::basic::title1Subpictures) {
+        SCOPED_TRACE(std::string(want.language));
+        dvd::SubpictureTrack track;
+        track.setClut(clut);
+        const dvd::SubpictureUnit &unit = vob.subpictures.at(want.streamId).front();
+        track.pushFragment(unit.bytes.data(), unit.bytes.size(), unit.pts);
+        const auto overlay = track.overlayAt(*unit.pts + 90000, true);
+        ASSERT_TRUE(overlay);
+        EXPECT_FALSE(track.overlayAt(*unit.pts + 90000, false)); // not forced: hidden when off
+
+        QImage frame(area, QImage::Format_RGB32);
+        frame.fill(qRgb(background.r, background.g, background.b));
+        dvd::blendOnto(frame, display, video, overlay->image, overlay->rect);
+
+        const QRect shape(QPoint(want.rect.x0, want.rect.y0), QPoint(want.rect.x1 - 1, want.rect.y1 - 1));
+        const QRectF onScreen = dvd::videoToWidget(shape, display, video);
+        expectColour(frame.pixel(onScreen.center().toPoint()), want.colour, "centre");
+        expectColour(frame.pixel((onScreen.topLeft() + QPointF(2, 2)).toPoint()), want.colour, "inner corner");
+        expectColour(frame.pixel((onScreen.topLeft() - QPointF(2, 2)).toPoint()), background, "outside corner");
+        expectColour(frame.pixel((onScreen.bottomRight() + QPointF(2, 2)).toPoint()), background, "outside corner");
+    }
+}
+
+// Real units, damaged at random: the decoder must stay inside the buffer (run under the
+// sanitizer build) and whatever it returns must be self-consistent.
+TEST(FixtureSubpictures, DamagedRealUnitsAreSafe)
+{
+    const disctest::VobContents vob = disctest::scanVob(fixtures::fixtureDir("basic") + "/VIDEO_TS.VOB");
+    ASSERT_EQ(vob.subpictures.count(0x20), 1u);
+    const std::vector<std::uint8_t> good = vob.subpictures.at(0x20).front().bytes;
+    std::mt19937 random(99);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> bad = good;
+        const int hits = 1 + int(random() % 8);
+        for (int k = 0; k < hits; ++k)
+            bad[random() % bad.size()] = std::uint8_t(random());
+        bad.resize(bad.size() - random() % 64);
+        const auto sp = dvd::decodeSubpicture(bad.data(), bad.size());
+        if (sp) {
+            ASSERT_EQ(sp->codes.size(), std::size_t(sp->rect.width()) * std::size_t(std::max(0, sp->rect.height())));
+            for (std::uint8_t c : sp->codes)
+                ASSERT_LT(c, 4);
+        }
     }
 }
 
