@@ -1,5 +1,7 @@
 #include "settings/iniline.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 
 bool isIniBlank(char c)
@@ -48,6 +50,14 @@ IniLine classifyIniLine(QByteArrayView content)
     return line;
 }
 
+QString decodeIniText(QByteArrayView utf8)
+{
+    // A stateless decoder that keeps U+FEFF: only the file's very first bytes can be a byte order
+    // mark, and those never reach here.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
 namespace {
 bool isAscii(QByteArrayView bytes)
 {
@@ -80,7 +90,7 @@ bool iniNameMatches(QByteArrayView nameUtf8, const QString &wanted, QByteArrayVi
     // Most names are ASCII on both sides; compare bytes then and decode only the rest.
     if (wantedAscii && isAscii(nameUtf8))
         return asciiEqualIgnoringCase(nameUtf8, wantedUtf8);
-    return QString::fromUtf8(nameUtf8).compare(wanted, Qt::CaseInsensitive) == 0;
+    return decodeIniText(nameUtf8).compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 QString iniValueText(QByteArrayView rawValue)
@@ -90,7 +100,7 @@ QString iniValueText(QByteArrayView rawValue)
         text = text.sliced(1, text.size() - 2);
     // Enough bytes for 2047 characters of any UTF-8 text; the exact cut is made after decoding.
     text = text.first(std::min<qsizetype>(text.size(), 4 * kMaxIniValueLength + 4));
-    QString value = QString::fromUtf8(text);
+    QString value = decodeIniText(text);
     if (value.size() > kMaxIniValueLength) {
         qsizetype cut = kMaxIniValueLength;
         if (value[cut - 1].isHighSurrogate())

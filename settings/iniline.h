@@ -23,6 +23,9 @@ QByteArrayView trimIniBlanks(QByteArrayView text);
 
 IniLine classifyIniLine(QByteArrayView content);
 
+// UTF-8 to text, invalid bytes as U+FFFD, a leading U+FEFF kept as a character.
+QString decodeIniText(QByteArrayView utf8);
+
 // Case-insensitive name match; `wantedUtf8` and `wantedAscii` describe the name looked for.
 bool iniNameMatches(QByteArrayView nameUtf8, const QString &wanted, QByteArrayView wantedUtf8, bool wantedAscii);
 

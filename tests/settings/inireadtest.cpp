@@ -120,6 +120,8 @@ std::vector<ReadCase> readCases()
         textCase("NoFinalLineEnd", "[Form]\nFormTop=5", "Form", "FormTop", "5"),
         textCase("Bom", "\xEF\xBB\xBF[Form]\nFormTop=5\n", "Form", "FormTop", "5"),
         textCase("BomCrlf", "\xEF\xBB\xBF[Form]\r\nFormTop=5\r\n", "Form", "FormTop", "5"),
+        textCase("FeffInsideValueIsText", "[Option]\nA=\xEF\xBB\xBFx\n", "Option", "A", QStringLiteral("\ufeffx")),
+        textCase("FeffInsideNameIsText", "[Option]\n\xEF\xBB\xBF" "A=1\n", "Option", "A", kDefault),
         textCase("BomOnly", "\xEF\xBB\xBF", "Form", "FormTop", kDefault),
 
         // Damaged content: well-formed lines still read, the rest gives defaults.
