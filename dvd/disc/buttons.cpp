@@ -1,5 +1,7 @@
 #include "dvd/disc/buttons.h"
 
+#include "dvd/disc/useroperations.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -89,6 +91,57 @@ std::optional<Highlight> ButtonTable::highlight(int number, bool action) const
     if (!b)
         return std::nullopt;
     return Highlight{b->rect, highlightWord(number, action)};
+}
+
+namespace {
+
+bool usable(const ButtonTable &table, const user_ops_t &restrictions)
+{
+    return table.hasButtons() && !prohibited(restrictions, UserOperation::ButtonSelectOrActivate);
+}
+
+ButtonAction act(ButtonAction::Kind kind, int button) { return ButtonAction{kind, button}; }
+
+} // namespace
+
+ButtonAction mouseMoveAction(const ButtonTable &table, int currentButton,
+                             const std::optional<QPoint> &video, const user_ops_t &restrictions)
+{
+    if (!usable(table, restrictions) || !video)
+        return {};
+    const int under = table.buttonAt(*video);
+    if (under == 0 || under == currentButton)
+        return {};
+    const MenuButton *b = table.button(under);
+    return act(b->autoAction ? ButtonAction::Kind::Activate : ButtonAction::Kind::Select, under);
+}
+
+ButtonAction clickAction(const ButtonTable &table, const std::optional<QPoint> &video,
+                         const user_ops_t &restrictions)
+{
+    if (!usable(table, restrictions) || !video)
+        return {};
+    const int under = table.buttonAt(*video);
+    return under == 0 ? ButtonAction{} : act(ButtonAction::Kind::Activate, under);
+}
+
+ButtonAction arrowAction(const ButtonTable &table, int currentButton, ArrowKey key,
+                         const user_ops_t &restrictions)
+{
+    if (!usable(table, restrictions))
+        return {};
+    const int target = table.neighbour(currentButton, key);
+    if (target == 0 || target == currentButton)
+        return {};
+    const MenuButton *b = table.button(target);
+    return act(b->autoAction ? ButtonAction::Kind::Activate : ButtonAction::Kind::Select, target);
+}
+
+ButtonAction enterAction(const ButtonTable &table, int currentButton, const user_ops_t &restrictions)
+{
+    if (!usable(table, restrictions))
+        return {};
+    return act(ButtonAction::Kind::Activate, table.button(currentButton) ? currentButton : 1);
 }
 
 } // namespace dvd

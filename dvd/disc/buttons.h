@@ -57,4 +57,30 @@ private:
     std::uint32_t colours_[3][2] = {};
 };
 
+// What a pointer or key event does to the disc's menu, decided from the copied PCI so the UI
+// thread can answer at once. The engine then calls, under its navigation lock:
+//   Select   -> dvdnav_button_select(nav, pci, button)
+//   Activate -> dvdnav_button_select_and_activate(nav, pci, button)
+// None means the event leaves the disc alone: no buttons shown, nothing under the pointer,
+// nowhere to move, or button use prohibited by the disc (operation 17).
+struct ButtonAction {
+    enum class Kind { None, Select, Activate };
+    Kind kind = Kind::None;
+    int button = 0;
+
+    friend bool operator==(const ButtonAction &, const ButtonAction &) = default;
+};
+
+// The pointer moved to a video point (nothing when it is outside the picture).
+ButtonAction mouseMoveAction(const ButtonTable &table, int currentButton,
+                             const std::optional<QPoint> &video, const user_ops_t &restrictions);
+// A left click at a video point: activates the button under it.
+ButtonAction clickAction(const ButtonTable &table, const std::optional<QPoint> &video,
+                         const user_ops_t &restrictions);
+// An arrow key: selects the linked button, or activates it when it is an auto-action button.
+ButtonAction arrowAction(const ButtonTable &table, int currentButton, ArrowKey key,
+                         const user_ops_t &restrictions);
+// Enter or Return: activates the current button (the first when none is valid).
+ButtonAction enterAction(const ButtonTable &table, int currentButton, const user_ops_t &restrictions);
+
 } // namespace dvd

@@ -1,5 +1,7 @@
 #include "dvd/disc/buttons.h"
 
+#include "dvd/disc/useroperations.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,6 +117,56 @@ TEST(Buttons, HostileButtonCountIsCapped)
     EXPECT_EQ(table.count(), 36);
     EXPECT_EQ(table.neighbour(1, dvd::ArrowKey::Right), 1);
     EXPECT_EQ(table.button(37), nullptr);
+}
+
+TEST(Buttons, EventsBecomeSelectOrActivate)
+{
+    pci_t pci = kMenu;
+    pci.hli.btnit[2].auto_action_mode = 1; // button 3 acts as soon as it is selected
+    const dvd::ButtonTable table(pci);
+    const user_ops_t free{};
+    using A = dvd::ButtonAction;
+    using K = A::Kind;
+    struct Case {
+        const char *what;
+        A got, expected;
+    };
+    const Case cases[] = {
+        {"move onto 2", dvd::mouseMoveAction(table, 1, QPoint(350, 120), free), A{K::Select, 2}},
+        {"move within current", dvd::mouseMoveAction(table, 1, QPoint(150, 120), free), A{}},
+        {"move off buttons keeps selection", dvd::mouseMoveAction(table, 1, QPoint(250, 250), free), A{}},
+        {"move outside the picture", dvd::mouseMoveAction(table, 1, std::nullopt, free), A{}},
+        {"move onto auto-action 3", dvd::mouseMoveAction(table, 1, QPoint(150, 320), free), A{K::Activate, 3}},
+        {"click on 2", dvd::clickAction(table, QPoint(399, 149), free), A{K::Activate, 2}},
+        {"click between", dvd::clickAction(table, QPoint(250, 125), free), A{}},
+        {"right from 1", dvd::arrowAction(table, 1, dvd::ArrowKey::Right, free), A{K::Select, 2}},
+        {"up from 1: no link", dvd::arrowAction(table, 1, dvd::ArrowKey::Up, free), A{}},
+        {"down to auto-action 3", dvd::arrowAction(table, 1, dvd::ArrowKey::Down, free), A{K::Activate, 3}},
+        {"arrow from none", dvd::arrowAction(table, 0, dvd::ArrowKey::Left, free), A{K::Select, 1}},
+        {"enter on 2", dvd::enterAction(table, 2, free), A{K::Activate, 2}},
+        {"enter with none", dvd::enterAction(table, 0, free), A{K::Activate, 1}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what << ": got kind " << int(c.got.kind) << " button " << c.got.button;
+}
+
+TEST(Buttons, EventsDoNothingWithoutButtonsOrWhenProhibited)
+{
+    const dvd::ButtonTable table(kMenu);
+    const dvd::ButtonTable none;
+    const user_ops_t noButtons = dvd::fromDiscWord(1u << 17);
+    const user_ops_t free{};
+    const dvd::ButtonAction nothing{};
+    EXPECT_EQ(dvd::mouseMoveAction(none, 0, QPoint(150, 120), free), nothing);
+    EXPECT_EQ(dvd::clickAction(none, QPoint(150, 120), free), nothing);
+    EXPECT_EQ(dvd::arrowAction(none, 0, dvd::ArrowKey::Down, free), nothing);
+    EXPECT_EQ(dvd::enterAction(none, 0, free), nothing);
+    EXPECT_EQ(dvd::mouseMoveAction(table, 1, QPoint(350, 120), noButtons), nothing);
+    EXPECT_EQ(dvd::clickAction(table, QPoint(150, 120), noButtons), nothing);
+    EXPECT_EQ(dvd::arrowAction(table, 1, dvd::ArrowKey::Right, noButtons), nothing);
+    EXPECT_EQ(dvd::enterAction(table, 1, noButtons), nothing);
+    // Other prohibitions do not matter here.
+    EXPECT_NE(dvd::clickAction(table, QPoint(150, 120), dvd::fromDiscWord(0x01FDFFFF)), nothing);
 }
 
 } // namespace

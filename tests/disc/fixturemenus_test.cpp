@@ -7,6 +7,7 @@
 #include "dvd/disc/buttons.h"
 #include "dvd/disc/menuavailability.h"
 #include "dvd/disc/useroperations.h"
+#include "dvd/disc/videogeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,41 @@ TEST(FixtureButtons, VmgmMenuButtonsFromItsNavPacks)
         EXPECT_NE(table.highlightWord(b.number, false), 0u);
     }
     EXPECT_EQ(table.buttonAt(QPoint(360, 100)), 0);
+}
+
+// The event decisions carried out with libdvdnav on the VMGM title menu, as the engine will.
+TEST(FixtureButtons, ArrowAndClickDriveTheRealMenu)
+{
+    const QString dir = fixtures::fixtureDir("basic");
+    disctest::DvdnavPtr nav = disctest::openNav(dir);
+    ASSERT_TRUE(disctest::runUntil(nav.get(), [&](int e, const std::uint8_t *, int) {
+        return e == DVDNAV_NAV_PACKET && inVmgm(nav.get()) && (dvdnav_get_current_nav_pci(nav.get())->hli.hl_gi.hli_ss & 3);
+    }));
+    pci_t pci = *dvdnav_get_current_nav_pci(nav.get()); // the copy the engine keeps
+    const dvd::ButtonTable table(pci);
+    const user_ops_t ops = dvdnav_get_restrictions(nav.get());
+    int32_t current = 0;
+    ASSERT_EQ(dvdnav_get_current_highlight(nav.get(), &current), DVDNAV_STATUS_OK);
+    ASSERT_EQ(current, 1);
+
+    const dvd::ButtonAction right = dvd::arrowAction(table, current, dvd::ArrowKey::Right, ops);
+    ASSERT_EQ(right, (dvd::ButtonAction{dvd::ButtonAction::Kind::Select, 2}));
+    ASSERT_EQ(dvdnav_button_select(nav.get(), &pci, right.button), DVDNAV_STATUS_OK);
+    ASSERT_EQ(dvdnav_get_current_highlight(nav.get(), &current), DVDNAV_STATUS_OK);
+    EXPECT_EQ(current, 2);
+
+    // A click in the middle of button 2 as seen in a 640 x 480 widget showing the full picture.
+    const auto &b2 = fixtures::basic::titleMenuButtons[1];
+    const QRectF display(0, 0, 640, 480);
+    const QPointF widgetPoint((b2.rect.x0 + b2.rect.x1) / 2.0 * 640 / 720, (b2.rect.y0 + b2.rect.y1) / 2.0 * 480 / 576);
+    const auto video = dvd::widgetToVideo(widgetPoint, display, QSize(720, 576));
+    const dvd::ButtonAction click = dvd::clickAction(table, video, ops);
+    ASSERT_EQ(click, (dvd::ButtonAction{dvd::ButtonAction::Kind::Activate, 2}));
+    ASSERT_EQ(dvdnav_button_select_and_activate(nav.get(), &pci, click.button), DVDNAV_STATUS_OK);
+    ASSERT_TRUE(disctest::runUntil(nav.get(), [&](int e, const std::uint8_t *, int) { return isNavIn(nav.get(), e, inTitle); }));
+    int32_t title = 0, part = 0;
+    ASSERT_EQ(dvdnav_current_title_info(nav.get(), &title, &part), DVDNAV_STATUS_OK);
+    EXPECT_EQ(title, b2.targetTitle);
 }
 
 } // namespace
