@@ -107,6 +107,16 @@ bool menuAvailable(const MenuContext &context, int menuId)
     return menuExists(context, menuId) && !prohibited(context.restrictions, menuCallOperation(menuId));
 }
 
+std::optional<std::string> refuseMenuCall(const MenuContext &context, int menuId)
+{
+    static const char *const names[kMenuIdCount] = {"title", "root", "subpicture", "audio", "angle", "chapter"};
+    if (menuId < kFirstMenuId || menuId > kLastMenuId)
+        return "no menu has id " + std::to_string(menuId);
+    if (!menuExists(context, menuId))
+        return std::string("the disc has no ") + names[menuId - kFirstMenuId] + " menu here";
+    return refuseOperation(context.restrictions, UserOperation(menuCallOperation(menuId)));
+}
+
 std::array<bool, kMenuIdCount> menuAvailability(const MenuContext &context)
 {
     std::array<bool, kMenuIdCount> result{};

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,10 @@ bool menuExists(const MenuContext &context, int menuId);
 
 // menuExists and not forbidden by the current restrictions.
 bool menuAvailable(const MenuContext &context, int menuId);
+
+// ShowMenu's check: the DvdError text ("the disc has no root menu here", "the disc prohibits
+// root menu call here"), or nothing when the call may go ahead.
+std::optional<std::string> refuseMenuCall(const MenuContext &context, int menuId);
 
 // Availability of ids 2..7, index id - 2.
 std::array<bool, kMenuIdCount> menuAvailability(const MenuContext &context);

@@ -31,9 +31,7 @@ std::optional<std::string> refuseStream(const char *kind, int stream, int count,
     if (!((availableMask >> stream) & 1u))
         return std::string(kind) + " stream " + std::to_string(stream)
                + " is not available in this part of the disc";
-    if (prohibited(ops, op))
-        return std::string("the disc prohibits ") + userOperationName(int(op)) + " here";
-    return std::nullopt;
+    return refuseOperation(ops, op);
 }
 
 } // namespace
@@ -108,10 +106,7 @@ std::optional<std::string> refuseAngleChange(int angle, int angleCount, const us
     if (angle < 1 || angle > angleCount || angle > kMaxAngles)
         return "angle " + std::to_string(angle) + " does not exist here (angles: "
                + std::to_string(angleCount < 1 ? 1 : angleCount) + ")";
-    if (prohibited(ops, UserOperation::AngleChange))
-        return std::string("the disc prohibits ") + userOperationName(int(UserOperation::AngleChange))
-               + " here";
-    return std::nullopt;
+    return refuseOperation(ops, UserOperation::AngleChange);
 }
 
 } // namespace dvd

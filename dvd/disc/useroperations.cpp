@@ -123,4 +123,11 @@ const char *userOperationName(int op)
     return isUserOperation(op) ? names[op] : "unknown operation";
 }
 
+std::optional<std::string> refuseOperation(const user_ops_t &ops, UserOperation op)
+{
+    if (!prohibited(ops, op))
+        return std::nullopt;
+    return std::string("the disc prohibits ") + userOperationName(int(op)) + " here";
+}
+
 } // namespace dvd

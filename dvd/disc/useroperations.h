@@ -9,6 +9,8 @@
 #include <dvdread/ifo_types.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace dvd {
 
@@ -66,5 +68,23 @@ int menuCallOperation(int menuId);
 
 // Short English name for messages ("audio stream change"); "unknown operation" otherwise.
 const char *userOperationName(int op);
+
+// The DvdError text when the disc prohibits op now ("the disc prohibits title play here"), or
+// nothing when it may go ahead.
+std::optional<std::string> refuseOperation(const user_ops_t &ops, UserOperation op);
+
+// The operation that guards each control call, so the engine refuses what the disc forbids:
+//   PlayTitle                      TitlePlay (2)
+//   PlayChapterInTitle, same title TimeOrChapterSearch (5); another title ChapterSearchOrPlay (1)
+//   Stop                           Stop (3)
+//   ShowMenu(id)                   menuCallOperation(id) (10..15)
+//   resume after pause             Resume (16); pause PauseOn (19)
+//   menu buttons                   ButtonSelectOrActivate (17)
+//   audio / subpicture / angle     AudioStreamChange (20) / SubpictureStreamChange (21, also
+//                                  turning the display on or off) / AngleChange (22)
+constexpr UserOperation chapterPlayOperation(bool sameTitle)
+{
+    return sameTitle ? UserOperation::TimeOrChapterSearch : UserOperation::ChapterSearchOrPlay;
+}
 
 } // namespace dvd

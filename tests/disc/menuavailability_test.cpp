@@ -130,6 +130,23 @@ TEST(MenuAvailability, ExistsIgnoresMasksAndRange)
         EXPECT_FALSE(dvd::menuExists(context, id)) << id;
 }
 
+TEST(MenuAvailability, MenuCallRefusals)
+{
+    const FakeIfo vmg({{lang('e', 'n'), {0x82}}});
+    const FakeIfo vts({{lang('e', 'n'), {0x83}}});
+    const dvd::DiscMenus disc = discMenus(vmg, {&vts});
+    const dvd::MenuContext free{&disc, 1, DiscDomain::Title, {}};
+    const dvd::MenuContext noRoot{&disc, 1, DiscDomain::Title, dvd::fromDiscWord(1u << 11)};
+    const dvd::MenuContext firstPlay{&disc, 1, DiscDomain::FirstPlay, {}};
+    EXPECT_FALSE(dvd::refuseMenuCall(free, 2));
+    EXPECT_FALSE(dvd::refuseMenuCall(free, 3));
+    EXPECT_EQ(dvd::refuseMenuCall(free, 5), "the disc has no audio menu here");
+    EXPECT_EQ(dvd::refuseMenuCall(noRoot, 3), "the disc prohibits root menu call here");
+    EXPECT_EQ(dvd::refuseMenuCall(noRoot, 5), "the disc has no audio menu here"); // absent wins
+    EXPECT_EQ(dvd::refuseMenuCall(firstPlay, 2), "the disc has no title menu here");
+    EXPECT_EQ(dvd::refuseMenuCall(free, 9), "no menu has id 9");
+}
+
 TEST(MenuAvailability, LanguageUnitChosenLikeTheVm)
 {
     // The menu language's unit when present, else the first unit.

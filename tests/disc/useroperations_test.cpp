@@ -120,4 +120,14 @@ TEST(UserOperations, MenuCallOperationIsIdPlusEight)
         EXPECT_EQ(dvd::menuCallOperation(id), op) << id;
 }
 
+TEST(UserOperations, RefusalNamesTheOperation)
+{
+    const user_ops_t ops = dvd::fromDiscWord((1u << 2) | (1u << 5));
+    EXPECT_EQ(dvd::refuseOperation(ops, UserOperation::TitlePlay), "the disc prohibits title play here");
+    EXPECT_EQ(dvd::refuseOperation(ops, dvd::chapterPlayOperation(true)),
+              "the disc prohibits time or chapter search here");
+    EXPECT_FALSE(dvd::refuseOperation(ops, dvd::chapterPlayOperation(false)));
+    EXPECT_FALSE(dvd::refuseOperation(ops, UserOperation::Stop));
+}
+
 } // namespace
