@@ -12,12 +12,24 @@
 
 namespace {
 // Each fuzzing process works in a directory of its own, in memory when /dev/shm exists.
+QString &scratchDir()
+{
+    static QString dir;
+    return dir;
+}
+
+void removeScratchDir()
+{
+    QDir(scratchDir()).removeRecursively();
+}
+
 QString scratchPath()
 {
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    const QString dir = base + QStringLiteral("/cordalune-inifuzz-%1").arg(::getpid());
-    QDir().mkpath(dir);
-    return dir + QStringLiteral("/Cordalune.ini");
+    scratchDir() = base + QStringLiteral("/cordalune-inifuzz-%1").arg(::getpid());
+    QDir().mkpath(scratchDir());
+    std::atexit(removeScratchDir);
+    return scratchDir() + QStringLiteral("/Cordalune.ini");
 }
 } // namespace
 

@@ -59,13 +59,10 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-QList<QByteArray> linesWithoutEnds(const QByteArray &bytes)
+// Lines as reading sees them: a line ends at "\r\n" or "\n"; a lone "\r" is content.
+QList<QByteArray> linesWithoutEnds(QByteArray bytes)
 {
-    QList<QByteArray> lines = bytes.split('\n');
-    for (QByteArray &line : lines)
-        if (line.endsWith('\r'))
-            line.chop(1);
-    return lines;
+    return bytes.replace("\r\n", "\n").split('\n');
 }
 
 // The file may change in one run of lines only: at most one old line replaced, at most three new.
