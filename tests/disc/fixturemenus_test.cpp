@@ -253,4 +253,60 @@ TEST(FixtureButtons, ArrowAndClickDriveTheRealMenu)
     EXPECT_EQ(title, b2.targetTitle);
 }
 
+// The engine's loop in miniature: after every NAV packet, the context from libdvdnav's answers
+// and the VTS change events, and the OnShowMenu reports the tracker asks for.
+TEST(FixtureMenus, OnShowMenuSequenceThroughTheBasicDisc)
+{
+    const QString dir = fixtures::fixtureDir("basic");
+    const std::optional<dvd::DiscMenus> menus = dvd::DiscMenus::read(dir);
+    ASSERT_TRUE(menus);
+    disctest::DvdnavPtr owned = disctest::openNav(dir);
+    dvdnav_t *nav = owned.get();
+    dvd::MenuAvailabilityTracker tracker;
+    int currentTitleSet = 0, lastTitleSet = 0;
+    using Changes = std::vector<std::pair<int, bool>>;
+    Changes reported;
+
+    // Runs to the next NAV packet in the wanted domain, reporting along the way.
+    auto runTo = [&](bool (*inDomain)(dvdnav_t *)) {
+        return disctest::runUntil(nav, [&](int event, const std::uint8_t *block, int) {
+            if (event == DVDNAV_VTS_CHANGE) {
+                currentTitleSet = reinterpret_cast<const dvdnav_vts_change_event_t *>(block)->new_vtsN;
+                if (currentTitleSet > 0)
+                    lastTitleSet = currentTitleSet;
+            }
+            if (event != DVDNAV_NAV_PACKET)
+                return false;
+            const DiscDomain domain = dvd::discDomain(dvdnav_is_domain_fp(nav), dvdnav_is_domain_vmgm(nav),
+                                                      dvdnav_is_domain_vtsm(nav), dvdnav_is_domain_vts(nav));
+            const dvd::MenuContext context{&*menus, domain == DiscDomain::VideoManagerMenu ? lastTitleSet : currentTitleSet,
+                                           domain, dvdnav_get_restrictions(nav)};
+            for (const auto &change : tracker.update(dvd::menuAvailability(context)))
+                reported.push_back(change);
+            return inDomain(nav);
+        });
+    };
+    auto activate = [&](int button) {
+        pci_t pci = *dvdnav_get_current_nav_pci(nav);
+        return dvdnav_button_select_and_activate(nav, &pci, button) == DVDNAV_STATUS_OK;
+    };
+
+    ASSERT_TRUE(runTo(inVmgm));
+    EXPECT_EQ(reported, (Changes{{2, true}, {3, false}, {4, false}, {5, false}, {6, false}, {7, false}}));
+    reported.clear();
+
+    ASSERT_TRUE(activate(1)); // -> title 1 in VTS 1: its root (and chapter) menu appear
+    ASSERT_TRUE(runTo(inTitle));
+    EXPECT_EQ(reported, (Changes{{3, true}, {7, true}}));
+    reported.clear();
+
+    ASSERT_EQ(dvdnav_menu_call(nav, DVD_MENU_Title), DVDNAV_STATUS_OK); // back in the VMGM: VTS 1 stays loaded
+    ASSERT_TRUE(runTo(inVmgm));
+    EXPECT_EQ(reported, Changes{});
+
+    ASSERT_TRUE(activate(2)); // -> title 2 in VTS 2, which has no menus
+    ASSERT_TRUE(runTo(inTitle));
+    EXPECT_EQ(reported, (Changes{{3, false}, {7, false}}));
+}
+
 } // namespace
