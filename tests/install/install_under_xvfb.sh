@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and runs the installed tree under Xvfb the way a
+# desktop starts it (the menu entry's Exec line): the window appears, Close writes Cordalune.ini
+# in the program folder beside the installed executable; with a disc folder given, Play shows that
+# disc in the video area first. A read-only program folder (what a system-wide install gives an
+# ordinary user) makes the program report the refused write at exit and leave no file.
+# Usage: install_under_xvfb.sh BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
+# Exits 77 (skipped) when Xvfb or the X tools are missing.
+set -Eeuo pipefail
+[ -n "${TRACE:-}" ] && set -x
+build=$1
+disc=${2:-}
+
+for tool in Xvfb xdotool xwininfo xprop import python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup installs it)"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+chmod 755 "$work" # the read-only case runs as another user when we are root
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do [ -s "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done; exit 1; }
+
+# A prefix with a space and shell metacharacters: the launcher and the Exec line must quote them.
+prefix="$work/home of \$user's \"tree\""
+programdir="$prefix/opt/cordalune"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
+
+# --- the installed layout ---
+for f in bin/cordalune opt/cordalune/cordalune; do
+  [ -x "$prefix/$f" ] || fail "$f is not installed as an executable"
+done
+entry="$prefix/share/applications/cordalune.desktop"
+[ -f "$entry" ] || fail "no menu entry"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || fail "desktop-file-validate rejects the menu entry"
+fi
+grep -qx 'Categories=AudioVideo;Player;Video;' "$entry" || fail "Categories differ"
+grep -qx 'Icon=cordalune' "$entry" || fail "Icon differs"
+python3 - "$prefix/share/icons/hicolor" <<'PY' || fail "icons"
+import struct, sys
+root = sys.argv[1]
+for size in (16, 32, 48, 64, 128, 256):
+    path = f"{root}/{size}x{size}/apps/cordalune.png"
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(f"{path} is not a PNG")
+    w, h = struct.unpack(">II", head[16:24])
+    if (w, h) != (size, size):
+        sys.exit(f"{path} is {w}x{h}")
+with open(f"{root}/scalable/apps/cordalune.svg") as f:
+    if "<svg" not in f.read():
+        sys.exit("the scalable icon is not an SVG")
+PY
+
+# The Exec line, read as the desktop entry rules say: string escapes, then quoting, then %%.
+exec_argv() {
+  python3 - "$entry" <<'PY'
+import sys
+line = next(l for l in open(sys.argv[1], encoding="utf-8").read().splitlines() if l.startswith("Exec="))
+value, raw, i = "", line[5:], 0
+while i < len(raw):
+    if raw[i] == "\\" and i + 1 < len(raw):
+        value += {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}.get(raw[i + 1], "\\" + raw[i + 1])
+        i += 2
+    else:
+        value += raw[i]
+        i += 1
+args, arg, quoted, i, started = [], "", False, 0, False
+while i < len(value):
+    c = value[i]
+    if quoted and c == "\\" and i + 1 < len(value) and value[i + 1] in '"`$\\':
+        arg += value[i + 1]; i += 2; continue
+    if c == '"':
+        quoted, started = not quoted, True
+    elif c == " " and not quoted:
+        if started: args.append(arg)
+        arg, started = "", False
+    else:
+        arg += c; started = True
+    i += 1
+if started: args.append(arg)
+for a in args:
+    if "%" in a.replace("%%", ""):
+        sys.exit("a field code in Exec: the program takes no files")
+    sys.stdout.write(a.replace("%%", "%") + "\0")
+PY
+}
+mapfile -d '' command < <(exec_argv) || fail "cannot read the Exec line"
+[ "${#command[@]}" -eq 1 ] && [ "${command[0]}" = "$prefix/bin/cordalune" ] ||
+  fail "Exec runs '${command[*]}', not the launcher $prefix/bin/cordalune"
+
+# --- a display of our own; -displayfd tells us which number it took ---
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+wait_window() { # wait_window TITLE -> the id of a visible window with that exact title
+  local id=""
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+wait_exit() { # wait_exit PID: true once the process is gone
+  for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
+  return 1
+}
+# Return on a message box: its OK takes the press, the box and perhaps the program end before the
+# release arrives, which xdotool reports as an error; what the press did is checked afterwards.
+press_return() { xdotool key --window "$1" Return 2>/dev/null || true; }
+client_size() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}'; }
+# The bar is 41 px high at the bottom; Play sits at x 16..97 and Close 87 px into the 184 px
+# panel docked at its right, both 32 px high from y 5.
+click_play() { local w h; read -r w h < <(client_size "$1"); xdotool mousemove --window "$1" $((16 + 40)) $((h - 41 + 5 + 16)) click 1; }
+click_close() { local w h; read -r w h < <(client_size "$1"); xdotool mousemove --window "$1" $((w - 1 - 184 + 87 + 40)) $((h - 41 + 5 + 16)) click 1; }
+
+# start NAME [runner...]: starts the Exec line from / as a desktop would; sets $pid.
+start() {
+  local name=$1
+  shift
+  (cd / && exec "$@" "${command[@]}") >"$work/$name.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+}
+
+# --- per-user install: the settings file is written beside the installed executable ---
+start per-user
+id=$(wait_window Form1) || fail "per-user: no window appeared"
+# The menu entry's StartupWMClass lets a desktop tie the window to the entry.
+xprop -id "$id" WM_CLASS | grep -q '"cordalune"' || fail "per-user: WM_CLASS is $(xprop -id "$id" WM_CLASS)"
+click_close "$id"
+wait_exit "$pid" || fail "per-user: Close did not end the program"
+[ -f "$programdir/Cordalune.ini" ] || fail "per-user: no Cordalune.ini in the program folder"
+grep -qx "DVDDirectory=$programdir/" <(tr -d '\r' <"$programdir/Cordalune.ini") ||
+  fail "per-user: DVDDirectory is not the program folder: $(cat "$programdir/Cordalune.ini")"
+for stray in "$prefix/bin/Cordalune.ini" /Cordalune.ini; do
+  [ ! -e "$stray" ] || fail "per-user: settings written to $stray"
+done
+echo "ok: per-user install starts from its menu entry and keeps Cordalune.ini in $programdir"
+
+# --- Play on a disc folder: the message box with the path, then the disc's picture ---
+if [ -n "$disc" ]; then
+  printf '[Option]\nDVDDirectory=%s/\n' "$disc" >"$programdir/Cordalune.ini"
+  start play
+  id=$(wait_window Form1) || fail "play: no window appeared"
+  click_play "$id"
+  box=$(wait_window cordalune) || fail "play: Play showed no message box with the directory"
+  press_return "$box"
+  read -r w h < <(client_size "$id")
+  seen=""
+  for _ in $(seq 100); do
+    import -silent -window "$id" -depth 8 "$work/shot.ppm" 2>>"$work/import.log" || true
+    # The share of the video area (above the bar) in the fixture's red or blue.
+    seen=$(python3 - "$work/shot.ppm" $((h - 41)) <<'PY' || true
+import sys
+data = open(sys.argv[1], "rb").read()
+parts, pos = [], 0
+while len(parts) < 4:  # magic, width, height, maxval
+    while data[pos:pos + 1].isspace(): pos += 1
+    end = pos
+    while not data[end:end + 1].isspace(): end += 1
+    parts.append(data[pos:end]); pos = end
+pos += 1
+if parts[0] != b"P6" or parts[3] != b"255":
+    sys.exit("not an 8-bit PPM")
+width, height, area = int(parts[1]), int(parts[2]), min(int(sys.argv[2]), int(parts[2]))
+pixels = data[pos:pos + width * area * 3]
+hits = sum(1 for i in range(0, len(pixels), 3 * 7)
+           if (pixels[i] > 150 and pixels[i + 1] < 90 and pixels[i + 2] < 90)
+           or (pixels[i + 2] > 150 and pixels[i] < 90 and pixels[i + 1] < 90))
+print(f"{hits / max(1, len(pixels) // (3 * 7)):.2f}")
+PY
+)
+    python3 -c "import sys; sys.exit(0 if float('${seen:-0}') >= 0.25 else 1)" && break
+    sleep 0.1
+  done
+  python3 -c "import sys; sys.exit(0 if float('${seen:-0}') >= 0.25 else 1)" ||
+    fail "play: the video area never showed the disc (share of red or blue: ${seen:-none})"
+  click_close "$id"
+  wait_exit "$pid" || fail "play: Close did not end the program"
+  grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini") ||
+    fail "play: the disc folder was not kept: $(cat "$programdir/Cordalune.ini")"
+  echo "ok: Play shows the disc in the video area (share of its colours: $seen)"
+fi
+
+# --- a program folder the user cannot write (a system-wide install): reported at exit ---
+rm -f "$programdir/Cordalune.ini"
+chmod -R a-w "$programdir"
+runner=()
+if [ "$(id -u)" -eq 0 ]; then
+  # Root writes anywhere; the ordinary user of a system-wide install is played by nobody.
+  command -v setpriv >/dev/null || { echo "ok (read-only case skipped: no setpriv to leave root)"; exit 0; }
+  runner=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" XDG_RUNTIME_DIR=)
+fi
+start read-only "${runner[@]}"
+id=$(wait_window Form1) || fail "read-only: no window appeared"
+click_close "$id"
+box=$(wait_window cordalune) || fail "read-only: the refused settings write was not reported"
+press_return "$box"
+wait_exit "$pid" || fail "read-only: the program did not end after the report"
+[ ! -e "$programdir/Cordalune.ini" ] || fail "read-only: a settings file appeared in the read-only folder"
+echo "ok: a read-only program folder gets the refused write reported at exit"
