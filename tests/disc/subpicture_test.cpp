@@ -229,25 +229,30 @@ TEST(Subpicture, HostileHeadersAreRejected)
 
 TEST(Subpicture, BlendsAtTheLetterboxedPlace)
 {
-    // A 400 x 300 area showing PAL 720 x 576 at 4:3: display rect 0,0 400x300. A white opaque
-    // square over the bottom-right quarter of the video must land in the area's bottom-right
-    // quarter and nowhere else, and a pillarboxed area shifts it by the bar.
-    for (const QRectF display : {QRectF(0, 0, 400, 300), QRectF(100, 0, 400, 300), QRectF(13.3, 7.7, 261.5, 209.2)}) {
-        QImage frame(int(display.right()) + 20, int(display.bottom()) + 20, QImage::Format_RGB32);
-        frame.fill(qRgb(40, 40, 40));
-        QImage white(360, 288, QImage::Format_ARGB32);
-        white.fill(qRgba(255, 255, 255, 255));
-        dvd::blendOnto(frame, display, QSize(720, 576), white, QRect(360, 288, 360, 288));
-        const QPointF inside = display.topLeft() + QPointF(display.width() * 0.75, display.height() * 0.75);
-        const QPointF outside = display.topLeft() + QPointF(display.width() * 0.45, display.height() * 0.45);
-        const QPointF belowRight = display.bottomRight() + QPointF(5, 5);
-        EXPECT_EQ(frame.pixel(inside.toPoint()), qRgb(255, 255, 255)) << display.x();
-        EXPECT_EQ(frame.pixel(outside.toPoint()), qRgb(40, 40, 40)) << display.x();
-        EXPECT_EQ(frame.pixel(belowRight.toPoint()), qRgb(40, 40, 40)) << display.x();
-        // Edges within one display pixel of where the mapping puts them.
-        const QPointF edge = display.topLeft() + QPointF(display.width() / 2, display.height() / 2);
-        EXPECT_EQ(frame.pixel(QPoint(int(edge.x()) + 1, int(edge.y()) + 1)), qRgb(255, 255, 255));
-        EXPECT_EQ(frame.pixel(QPoint(int(edge.x()) - 2, int(edge.y()) + 1)), qRgb(40, 40, 40));
+    // A white opaque square over the bottom-right quarter of the video must land in the bottom-
+    // right quarter of the display rectangle and nowhere else, for PAL and NTSC pictures, full,
+    // pillarboxed and at a fractional place and size.
+    for (const QSize video : {QSize(720, 576), QSize(720, 480)}) {
+        for (const QRectF display : {QRectF(0, 0, 400, 300), QRectF(100, 0, 400, 300), QRectF(13.3, 7.7, 261.5, 209.2)}) {
+            SCOPED_TRACE(testing::Message() << video.height() << " lines, display at " << display.x());
+            QImage frame(int(display.right()) + 20, int(display.bottom()) + 20, QImage::Format_RGB32);
+            frame.fill(qRgb(40, 40, 40));
+            const QRect quarter(video.width() / 2, video.height() / 2, video.width() / 2, video.height() / 2);
+            QImage white(quarter.size(), QImage::Format_ARGB32);
+            white.fill(qRgba(255, 255, 255, 255));
+            dvd::blendOnto(frame, display, video, white, quarter);
+            const QPointF inside = display.topLeft() + QPointF(display.width() * 0.75, display.height() * 0.75);
+            const QPointF outside = display.topLeft() + QPointF(display.width() * 0.45, display.height() * 0.45);
+            const QPointF belowRight = display.bottomRight() + QPointF(5, 5);
+            EXPECT_EQ(frame.pixel(inside.toPoint()), qRgb(255, 255, 255));
+            EXPECT_EQ(frame.pixel(outside.toPoint()), qRgb(40, 40, 40));
+            EXPECT_EQ(frame.pixel(belowRight.toPoint()), qRgb(40, 40, 40));
+            // Edges within one display pixel of where the mapping puts them.
+            const QPointF edge = display.topLeft() + QPointF(display.width() / 2, display.height() / 2);
+            EXPECT_EQ(frame.pixel(QPoint(int(edge.x()) + 1, int(edge.y()) + 1)), qRgb(255, 255, 255));
+            EXPECT_EQ(frame.pixel(QPoint(int(edge.x()) - 2, int(edge.y()) + 1)), qRgb(40, 40, 40));
+            EXPECT_EQ(frame.pixel(QPoint(int(edge.x()) + 1, int(edge.y()) - 2)), qRgb(40, 40, 40));
+        }
     }
 }
 
