@@ -1,0 +1,156 @@
+#include "playerprobe.h"
+
+#include "dvd/engine/audiooutput.h"
+#include "dvd/engine/engine.h"
+#include "dvd/engine/navreader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <optional>
+
+namespace reliability {
+
+namespace {
+
+int entries(const char *path)
+{
+    return int(QDir(QString::fromLatin1(path)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+template <class F>
+std::chrono::microseconds timed(F &&action)
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+}
+
+} // namespace
+
+int threadCount() { return entries("/proc/self/task"); }
+
+int openFdCount() { return entries("/proc/self/fd") - 1; } // less the one listing it
+
+bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout)
+{
+    // The timer only guarantees the loop wakes up to look again; the engine's queued calls
+    // wake it sooner.
+    QTimer tick;
+    tick.start(5);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() >= timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+const char *toString(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Played: return "played";
+    case Outcome::Failed: return "failed with an error";
+    case Outcome::EndedSilently: return "ended silently";
+    case Outcome::Nothing: return "showed nothing";
+    }
+    return "?";
+}
+
+Player::Player()
+{
+    DvdEngineControl::Options options;
+    options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+        return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
+    };
+    options.observer = &m_sink;
+    m_control = std::make_unique<DvdEngineControl>(nullptr, options);
+    m_control->resize(720, 576);
+}
+
+Player::~Player() = default;
+
+Outcome Player::play(const QString &directory, std::chrono::milliseconds wait, QString *error)
+{
+    const std::uint64_t before = presented();
+    m_control->setDVDDirectory(directory);
+    try {
+        m_control->Play();
+    } catch (const DvdError &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return Outcome::Failed;
+    }
+    return waitOutcome([](const engine::Picture &) { return true; }, before, wait, error);
+}
+
+Outcome Player::waitForTitle(int title, std::chrono::milliseconds wait, QString *error)
+{
+    // Through the contract, not the engine's stamps: once the control says the title plays,
+    // the pictures that follow are the title's (a few, so a menu picture still in the slot
+    // does not count).
+    std::optional<std::uint64_t> reached;
+    return waitOutcome(
+        [&, title](const engine::Picture &) {
+            if (!reached) {
+                try {
+                    if (m_control->CurrentTitle() == title)
+                        reached = presented();
+                } catch (const DvdError &) {
+                }
+                return false;
+            }
+            return presented() >= *reached + 3;
+        },
+        presented(), wait, error);
+}
+
+Outcome Player::waitOutcome(const std::function<bool(const engine::Picture &)> &wanted, std::uint64_t after,
+                            std::chrono::milliseconds wait, QString *error)
+{
+    Outcome outcome = Outcome::Nothing;
+    pumpUntil(
+        [&] {
+            const engine::LatestFrameSink::State state = m_sink.state();
+            if (state.presented > after && !state.picture.image.isNull() && wanted(state.picture)) {
+                outcome = Outcome::Played;
+                return true;
+            }
+            if (!m_control->errorLine().isEmpty() || !state.message.isEmpty()) {
+                if (error)
+                    *error = !state.message.isEmpty() ? state.message : m_control->errorLine();
+                outcome = Outcome::Failed;
+                return true;
+            }
+            if (!m_control->engine()) {
+                outcome = Outcome::EndedSilently;
+                return true;
+            }
+            return false;
+        },
+        wait);
+    return outcome;
+}
+
+std::chrono::microseconds Player::stop()
+{
+    return timed([this] { m_control->Stop(); });
+}
+
+std::chrono::microseconds Player::destroy()
+{
+    return timed([this] { m_control.reset(); });
+}
+
+std::string milliseconds(std::chrono::microseconds t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", double(t.count()) / 1000.0);
+    return text;
+}
+
+} // namespace reliability
