@@ -6,20 +6,20 @@
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonLayout {
     int x0, y0, x1, y1;
     int up, down, left, right;
     int colourSet;
 };
 
 // A synthetic highlight: two buttons side by side and one below the first.
-pci_t menuPci(std::initializer_list<ButtonSpec> specs, int hliStatus = 1)
+pci_t menuPci(std::initializer_list<ButtonLayout> layouts, int hliStatus = 1)
 {
     pci_t pci{};
     pci.hli.hl_gi.hli_ss = hliStatus;
-    pci.hli.hl_gi.btn_ns = specs.size();
+    pci.hli.hl_gi.btn_ns = layouts.size();
     int i = 0;
-    for (const ButtonSpec &s : specs) {
+    for (const ButtonLayout &s : layouts) {
         btni_t &b = pci.hli.btnit[i++];
         b.x_start = s.x0;
         b.y_start = s.y0;

@@ -9,7 +9,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct UnitSpec {
+struct UnitLayout {
     QRect area;              // inclusive corners as written to the unit
     Bytes top, bottom;       // run-length data of each field
     std::uint16_t colour = 0x3210;   // nibbles for codes 3,2,1,0
@@ -25,7 +25,7 @@ void put16(Bytes &b, std::size_t at, int v)
 }
 
 // A subpicture unit laid out as a disc has it: header, both fields, then the control sequences.
-Bytes buildUnit(const UnitSpec &s)
+Bytes buildUnit(const UnitLayout &s)
 {
     Bytes b(4);
     const std::size_t topAt = b.size();
@@ -62,17 +62,17 @@ Bytes buildUnit(const UnitSpec &s)
 //   line 1 (bottom): 3 3 3 3      nibbles 1 3               -> 13
 //   line 2 (top):    2 2 then fill 0 nibbles A, 0 0 0 0, pad -> A0 00 00
 //   line 3 (bottom): fill 1       nibbles 0 0 0 1           -> 00 01
-const UnitSpec kSmall{QRect(QPoint(10, 20), QPoint(13, 23)), {0x9A, 0xA0, 0x00, 0x00}, {0x13, 0x00, 0x01}};
+const UnitLayout kSmall{QRect(QPoint(10, 20), QPoint(13, 23)), {0x9A, 0xA0, 0x00, 0x00}, {0x13, 0x00, 0x01}};
 
 std::vector<int> codes(const dvd::Subpicture &sp) { return {sp.codes.begin(), sp.codes.end()}; }
 
 TEST(Subpicture, DecodesRunsFieldsAndControls)
 {
-    UnitSpec spec = kSmall;
-    spec.colour = 0x4321;   // code 3 -> 4, 2 -> 3, 1 -> 2, 0 -> 1
-    spec.contrast = 0xF80F; // code 3 -> 15, 2 -> 8, 1 -> 0, 0 -> 15
-    spec.stopDelay = 100;
-    const Bytes unit = buildUnit(spec);
+    UnitLayout layout = kSmall;
+    layout.colour = 0x4321;   // code 3 -> 4, 2 -> 3, 1 -> 2, 0 -> 1
+    layout.contrast = 0xF80F; // code 3 -> 15, 2 -> 8, 1 -> 0, 0 -> 15
+    layout.stopDelay = 100;
+    const Bytes unit = buildUnit(layout);
     const auto sp = dvd::decodeSubpicture(unit.data(), unit.size());
     ASSERT_TRUE(sp);
     EXPECT_EQ(sp->rect, QRect(10, 20, 4, 4));
@@ -89,9 +89,9 @@ TEST(Subpicture, LongRunsAndForcedStart)
 {
     // 30 wide, 2 high: run of 20 (3 nibbles: 0 5 1) then fill with 2 (0 0 0 2), padded; the
     // bottom line: run of 255 of code 3 (4 nibbles: 0 3 F F) clipped to the width.
-    UnitSpec spec{QRect(QPoint(0, 0), QPoint(29, 1)), {0x05, 0x10, 0x00, 0x20}, {0x03, 0xFF}};
-    spec.forced = true;
-    const Bytes unit = buildUnit(spec);
+    UnitLayout layout{QRect(QPoint(0, 0), QPoint(29, 1)), {0x05, 0x10, 0x00, 0x20}, {0x03, 0xFF}};
+    layout.forced = true;
+    const Bytes unit = buildUnit(layout);
     const auto sp = dvd::decodeSubpicture(unit.data(), unit.size());
     ASSERT_TRUE(sp);
     EXPECT_TRUE(sp->forced);
@@ -134,10 +134,10 @@ dvd::Clut testClut()
 
 TEST(Subpicture, RenderUsesColourAndContrastPerCode)
 {
-    UnitSpec spec = kSmall;
-    spec.colour = 0x3210;
-    spec.contrast = 0xF8F0; // code 0 transparent, 1 opaque, 2 half, 3 opaque
-    const Bytes unit = buildUnit(spec);
+    UnitLayout layout = kSmall;
+    layout.colour = 0x3210;
+    layout.contrast = 0xF8F0; // code 0 transparent, 1 opaque, 2 half, 3 opaque
+    const Bytes unit = buildUnit(layout);
     const auto sp = dvd::decodeSubpicture(unit.data(), unit.size());
     ASSERT_TRUE(sp);
     const QImage image = dvd::renderSubpicture(*sp, testClut());
@@ -173,9 +173,9 @@ TEST(Subpicture, HighlightRecoloursOnlyInsideTheButton)
 
 TEST(Subpicture, MalformedUnitsGiveNothingOrStayInBounds)
 {
-    UnitSpec spec = kSmall;
-    spec.stopDelay = 5;
-    const Bytes good = buildUnit(spec);
+    UnitLayout layout = kSmall;
+    layout.stopDelay = 5;
+    const Bytes good = buildUnit(layout);
     auto check = [](const Bytes &b, const char *what) {
         const auto sp = dvd::decodeSubpicture(b.data(), b.size());
         if (sp) {
@@ -205,7 +205,7 @@ TEST(Subpicture, MalformedUnitsGiveNothingOrStayInBounds)
 
 TEST(Subpicture, HostileHeadersAreRejected)
 {
-    UnitSpec huge = kSmall;
+    UnitLayout huge = kSmall;
     huge.area = QRect(QPoint(0, 0), QPoint(4095, 4095));
     const Bytes hugeUnit = buildUnit(huge);
     const auto sp = dvd::decodeSubpicture(hugeUnit.data(), hugeUnit.size());
