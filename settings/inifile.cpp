@@ -15,6 +15,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,19 @@ bool hasLineBreak(const QString &text)
 bool hasOuterBlank(const QString &text)
 {
     return !text.isEmpty() && (isIniBlank(text.front()) || isIniBlank(text.back()));
+}
+
+// Readers hold a shared lock for the moment a lookup takes; only a hold that outlasts those few
+// short waits counts as the file being locked. File systems without locks do not refuse writes.
+bool lockForRewrite(int fd)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+            return true;
+        const timespec pause{0, 25'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    return false;
 }
 
 // Why `section`, `key` and `value` cannot be stored so that reading gives them back, if so.
@@ -108,12 +122,13 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         // Renaming over a read-only file would succeed; refuse it as the file's owner asked.
         if (::access(QFile::encodeName(target).constData(), W_OK) != 0)
             throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
-        if (::flock(old.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        if (!lockForRewrite(old.get()))
             throwSettingsError(path_, QStringLiteral("the file is locked by another program"));
         where = locateIniKey(old.get(), section, key);
     }
 
     const QByteArray eol = where.crlf ? "\r\n" : "\n";
+    const QByteArray completion = where.lastLineEndsInCr ? QByteArray("\r\n") : eol;
     const QByteArray keyLine = key.toUtf8() + '=' + storedValue(value) + eol;
     const qint64 size = old.valid() ? qint64(st.st_size) : 0;
 
@@ -125,14 +140,14 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     } else if (where.sectionFound) {
         out.copyRange(old.get(), 0, where.insertAt);
         if (where.insertNeedsLineEnd)
-            out.write(eol);
+            out.write(completion);
         out.write(keyLine);
         out.copyRange(old.get(), where.insertAt, size);
     } else {
         if (old.valid())
             out.copyRange(old.get(), 0, size);
         if (where.lastLineUnterminated && size > 0)
-            out.write(eol);
+            out.write(completion);
         out.write('[' + section.toUtf8() + ']' + eol + keyLine);
     }
     out.commit(old.valid() ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);

@@ -3,6 +3,8 @@
 #include "settings/iniline.h"
 #include "settings/linereader.h"
 
+#include <unistd.h>
+
 namespace {
 struct WantedName {
     explicit WantedName(const QString &name) : text(name), utf8(name.toUtf8())
@@ -17,6 +19,14 @@ struct WantedName {
     QByteArray utf8;
     bool ascii = true;
 };
+// Overlong lines hold no content in memory, so their last byte is read from the file.
+bool lastByteIsCr(int fd, const FileLine &line)
+{
+    if (!line.overlong)
+        return line.content.endsWith('\r');
+    char last = 0;
+    return ::pread(fd, &last, 1, off_t(line.end - 1)) == 1 && last == '\r';
+}
 } // namespace
 
 IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key)
@@ -32,6 +42,7 @@ IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key)
         where.crlf = reader.firstLineEndIsCrlf();
         where.fileEnd = line.end;
         where.lastLineUnterminated = !line.hasLineEnd();
+        where.lastLineEndsInCr = where.lastLineUnterminated && line.end > line.begin && lastByteIsCr(fd, line);
         if (line.overlong)
             continue;
         const IniLine parsed = classifyIniLine(line.content);

@@ -28,6 +28,10 @@ struct IniKeyLocation {
     // !sectionFound: the file's size and whether its last line lacks a line end.
     qint64 fileEnd = 0;
     bool lastLineUnterminated = false;
+
+    // The unterminated last line ends in "\r": completing it with "\n" alone would turn that
+    // "\r" from content into part of the line end.
+    bool lastLineEndsInCr = false;
 };
 
 // Reads `fd` from its start; does not own it.
