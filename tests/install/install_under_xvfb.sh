@@ -97,8 +97,9 @@ for a in args:
 PY
 }
 mapfile -d '' command < <(exec_argv) || fail "cannot read the Exec line"
-[ "${#command[@]}" -eq 1 ] && [ "${command[0]}" = "$prefix/bin/cordalune" ] ||
+if [ "${#command[@]}" -ne 1 ] || [ "${command[0]}" != "$prefix/bin/cordalune" ]; then
   fail "Exec runs '${command[*]}', not the launcher $prefix/bin/cordalune"
+fi
 
 # --- a display of our own; -displayfd tells us which number it took ---
 exec 3>"$work/display"
@@ -106,7 +107,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 export QT_QPA_PLATFORM=xcb
 
 wait_window() { # wait_window TITLE -> the id of a visible window with that exact title
