@@ -1,0 +1,64 @@
+#include "bench/benchoptions.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace bench {
+
+namespace {
+
+constexpr const char *Usage =
+    "usage: cordalune-bench --dir PATH_TO_VIDEO_TS [--title N] [--mode decode|realtime] [--seconds S]\n"
+    "                       [--display] [--no-chapter-jumps]";
+
+bool toNumber(const char *text, double &out)
+{
+    char *end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+} // namespace
+
+std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
+{
+    Options options;
+    bool haveDir = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double number = 0;
+        if (arg == "--dir" && hasValue) {
+            options.dir = QString::fromLocal8Bit(argv[++i]);
+            haveDir = true;
+        } else if (arg == "--title" && hasValue && toNumber(argv[++i], number) && number >= 1 && number <= 99) {
+            options.title = int(number);
+        } else if (arg == "--mode" && hasValue) {
+            const std::string_view mode = argv[++i];
+            if (mode == "decode")
+                options.mode = Mode::Decode;
+            else if (mode == "realtime")
+                options.mode = Mode::Realtime;
+            else {
+                error = "unknown mode '" + std::string(mode) + "'\n" + Usage;
+                return std::nullopt;
+            }
+        } else if (arg == "--seconds" && hasValue && toNumber(argv[++i], number) && number > 0) {
+            options.seconds = number;
+        } else if (arg == "--display") {
+            options.display = true;
+        } else if (arg == "--no-chapter-jumps") {
+            options.chapterJumps = false;
+        } else {
+            error = "bad argument '" + std::string(arg) + "'\n" + Usage;
+            return std::nullopt;
+        }
+    }
+    if (!haveDir) {
+        error = std::string("--dir is required\n") + Usage;
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace bench

@@ -1,0 +1,78 @@
+#include "bench/benchreport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cmath>
+#include <sys/resource.h>
+
+namespace bench {
+
+namespace {
+
+double rounded(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+QJsonValue optionalMs(const std::optional<double> &value)
+{
+    return value ? QJsonValue(rounded(*value, 1)) : QJsonValue(QJsonValue::Null);
+}
+
+std::optional<double> median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::nullopt;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+} // namespace
+
+QString toJson(const Report &report)
+{
+    QJsonArray jumps;
+    for (double ms : report.chapterJumpsMs)
+        jumps.append(rounded(ms, 1));
+    const QJsonObject object{
+        {"mode", report.mode},
+        {"title", report.title},
+        {"display", report.display},
+        {"video_frames", qint64(report.videoFrames)},
+        {"audio_seconds", rounded(report.audioSeconds, 3)},
+        {"wall_s", rounded(report.wallSeconds, 3)},
+        {"cpu_s", rounded(report.cpuSeconds, 3)},
+        {"peak_rss_mb", rounded(report.peakRssMb, 1)},
+        {"first_frame_ms", optionalMs(report.firstFrameMs)},
+        {"chapter_jump_ms", optionalMs(median(report.chapterJumpsMs))},
+        {"chapter_jumps_ms", jumps},
+        {"av_offset_max_ms", optionalMs(report.avOffsetMaxMs)},
+        {"frames_dropped", qint64(report.framesDropped)},
+        {"audio_stream_id", report.audioStreamId},
+        {"display_width", report.displayWidth},
+        {"display_height", report.displayHeight},
+        {"audio_output", report.audioOutput},
+    };
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+} // namespace bench

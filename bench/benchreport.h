@@ -1,0 +1,42 @@
+#pragma once
+// What the run measured, and its one line of JSON; the process's own CPU time and peak memory.
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace bench {
+
+struct Report {
+    QString mode;
+    int title = 1;
+    bool display = false;
+    std::uint64_t videoFrames = 0;
+    double audioSeconds = 0;
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+    double peakRssMb = 0;
+    std::optional<double> firstFrameMs;
+    std::vector<double> chapterJumpsMs; // one per chapter jumped to, in chapter order
+    std::optional<double> avOffsetMaxMs;
+    std::uint64_t framesDropped = 0;
+    int audioStreamId = -1;
+    int displayWidth = 0, displayHeight = 0; // the pictures the engine converts to
+    QString audioOutput;
+};
+
+QString toJson(const Report &report);
+
+// User + system CPU of this process so far, and its peak resident set.
+double processCpuSeconds();
+double peakRssMb();
+
+using Stopwatch = std::chrono::steady_clock;
+inline double msBetween(Stopwatch::time_point from, Stopwatch::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+} // namespace bench

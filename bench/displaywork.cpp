@@ -1,0 +1,55 @@
+#include "bench/displaywork.h"
+
+#include <QPainter>
+
+namespace bench {
+
+SubtitleOverlay::SubtitleOverlay()
+{
+    // Two lines of "text" in a 4-colour subpicture's manner: opaque glyph strokes with a
+    // half-transparent outline, on a fully transparent background, near the bottom.
+    m_overlay.rect = QRect(60, 470, 600, 72);
+    m_overlay.videoSize = QSize(720, 576);
+    m_overlay.image = QImage(m_overlay.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    m_overlay.image.fill(Qt::transparent);
+    QPainter painter(&m_overlay.image);
+    for (int line = 0; line < 2; ++line) {
+        for (int x = 8; x < 590; x += 14) {
+            const QRect glyph(x, 6 + line * 34, 10, 26);
+            painter.fillRect(glyph.adjusted(-2, -2, 2, 2), QColor(0, 0, 0, 128));
+            painter.fillRect(glyph, QColor(235, 235, 235));
+        }
+    }
+}
+
+std::optional<engine::Overlay> SubtitleOverlay::overlayAt(engine::Ticks90k, int) { return m_overlay; }
+
+void DisplayWork::blend(QImage &picture) const
+{
+    if (picture.isNull())
+        return;
+    // As VideoPresenter::show blends an overlay.
+    const engine::Overlay &overlay = m_subtitle.overlay();
+    const double sx = double(picture.width()) / overlay.videoSize.width();
+    const double sy = double(picture.height()) / overlay.videoSize.height();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(overlay.rect.x() * sx, overlay.rect.y() * sy, overlay.rect.width() * sx,
+                             overlay.rect.height() * sy),
+                      overlay.image);
+}
+
+void DisplayWork::paint(const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    // As the widget paints: black, then the picture letterboxed at its aspect.
+    QPainter painter(&m_area);
+    painter.fillRect(m_area.rect(), Qt::black);
+    const QSize fitted = picture.size().scaled(m_area.size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((Width - fitted.width()) / 2, (Height - fitted.height()) / 2), fitted);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+}
+
+} // namespace bench

@@ -1,0 +1,45 @@
+#pragma once
+// What showing a picture costs beyond decoding it, done the way the program does it: a
+// subtitle-sized overlay blended in at the disc's coordinates (as the presenter blends
+// subpictures) and the picture drawn smoothly scaled and letterboxed into a 1280 x 720 area
+// (as the video widget paints). The overlay is also offered to the real presenter in realtime
+// runs, so it blends exactly what it would blend for a subtitle.
+//
+// Threads: a DisplayWork belongs to the one thread that calls it; SubtitleOverlay is immutable
+// after construction.
+
+#include "dvd/engine/videopresenter.h"
+
+#include <QImage>
+
+namespace bench {
+
+class SubtitleOverlay final : public engine::OverlaySource {
+public:
+    SubtitleOverlay();
+    std::optional<engine::Overlay> overlayAt(engine::Ticks90k pts, int serial) override;
+    const engine::Overlay &overlay() const { return m_overlay; }
+
+private:
+    engine::Overlay m_overlay;
+};
+
+class DisplayWork {
+public:
+    static constexpr int Width = 1280, Height = 720;
+
+    // The presenter's blend, then the widget's paint.
+    void show(QImage &picture)
+    {
+        blend(picture);
+        paint(picture);
+    }
+    void blend(QImage &picture) const;
+    void paint(const QImage &picture);
+
+private:
+    SubtitleOverlay m_subtitle;
+    QImage m_area{Width, Height, QImage::Format_RGB32};
+};
+
+} // namespace bench

@@ -1,0 +1,74 @@
+#pragma once
+// The benchmark's outputs, standing in for the window and the sound card.
+//
+// CountingVideoSink: counts the pictures the presenter shows and keeps the newest one's serial
+// and stamp for waiting on; with `display` it also paints each one into a 1280 x 720 area as the
+// widget would (on the presenter's thread, so a slow paint shows up as late pictures).
+// CountingAudioOutput: a device-less output that pulls the engine's sound on a 10 ms real-time
+// grid, as PacedAudioOutput does, and counts the periods that carried sound.
+//
+// Threads: present()/clear() on engine threads, reads and waits from any thread (m_mutex).
+// The audio output's pull runs on its own thread; its counter is an atomic.
+
+#include "bench/benchreport.h"
+#include "bench/displaywork.h"
+#include "dvd/engine/audiooutput.h"
+#include "dvd/engine/videosink.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace bench {
+
+class CountingVideoSink final : public engine::VideoSink {
+public:
+    struct State {
+        std::uint64_t presented = 0;
+        int serial = -1;
+        std::int64_t stamp = 0;
+        Stopwatch::time_point at{};
+    };
+
+    explicit CountingVideoSink(bool display) : m_display(display) {}
+
+    void present(const engine::Picture &picture) override;
+    void clear(const QString &) override {}
+
+    State state() const;
+    // The first state (checked at each picture) for which `condition` holds; nullopt on timeout.
+    std::optional<State> waitFor(const std::function<bool(const State &)> &condition, std::chrono::milliseconds timeout) const;
+
+private:
+    const bool m_display;
+    DisplayWork m_work; // presenter thread only
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    State m_state;
+};
+
+class CountingAudioOutput final : public engine::AudioOutput {
+public:
+    explicit CountingAudioOutput(engine::AudioFeed &feed) : m_feed(feed) {}
+    ~CountingAudioOutput() override;
+
+    QString name() const override { return QStringLiteral("bench (paced, silent)"); }
+    void start() override;
+    void stop() override;
+
+    double soundSeconds() const;
+
+private:
+    void run();
+
+    engine::AudioFeed &m_feed;
+    std::atomic<std::uint64_t> m_soundFrames{0};
+    std::mutex m_mutex; // guards m_stopping
+    std::condition_variable m_stop;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace bench

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Authors the benchmark disc: make-bench-disc.sh OUTDIR -> OUTDIR/VIDEO_TS.
+#
+# One PAL title as heavy as a real disc gets: 60 s of 720x576 interlaced-coded MPEG-2 at about
+# 8.5 Mbit/s (the format allows 9.8; the mux must stay under 10.08 with the sound) and AC-3 5.1
+# at 448 kb/s, chapters every 10 s. The picture is a moving test pattern under per-frame noise so
+# the encoder cannot save bits on it: the decoder gets the load of a grainy film, not of a still.
+#
+# Cached: a folder authored by this same script is left alone (the stamp holds the script's hash).
+# About 10 s to author, about 65 MB; never committed.
+set -Eeuo pipefail
+
+if [[ $# -ne 1 ]]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 2
+fi
+out=$1
+self=$(readlink -f "$0")
+hash=$(sha256sum "$self" | cut -d' ' -f1)
+stamp=$out/.bench-disc-stamp
+
+if [[ -f $out/VIDEO_TS/VIDEO_TS.IFO && -f $stamp && $(<"$stamp") == "$hash" ]]; then
+  echo "$out/VIDEO_TS (cached)"
+  exit 0
+fi
+
+for tool in ffmpeg dvdauthor; do
+  command -v "$tool" >/dev/null || { echo "make-bench-disc.sh: $tool is not installed" >&2; exit 1; }
+done
+
+tmp=$(mktemp -d)
+log=$tmp/log
+trap 'rm -rf "$tmp"' EXIT
+trap 'echo "make-bench-disc.sh: failed; tool output follows" >&2; cat "$log" >&2' ERR
+: >"$log"
+run() { "$@" >>"$log" 2>&1; }
+
+export VIDEO_FORMAT=PAL
+readonly SECONDS_LONG=60 CHAPTER_EVERY=10
+
+# Six distinct tones, one per channel, so a channel mix-up is audible when checking by ear.
+tones="0.3*sin(440*2*PI*t)|0.3*sin(550*2*PI*t)|0.3*sin(660*2*PI*t)|0.2*sin(60*2*PI*t)"
+tones+="|0.3*sin(770*2*PI*t)|0.3*sin(880*2*PI*t)"
+
+# -flags +ilme+ildct with top field first: coded as interlaced like broadcast-sourced PAL discs,
+# so a player that deinterlaces does so on this title. -minrate 0 keeps the rate variable.
+run ffmpeg -nostdin -hide_banner -y \
+  -f lavfi -i "testsrc2=s=720x576:r=25:d=$SECONDS_LONG,noise=alls=24:allf=t+u" \
+  -f lavfi -i "aevalsrc=$tones:c=5.1:s=48000:d=$SECONDS_LONG" \
+  -map 0:v -map 1:a -target pal-dvd -aspect 16:9 \
+  -b:v 8500k -maxrate 9000k -minrate 0 -bufsize 1835k \
+  -flags +ilme+ildct -top 1 -field_order tt \
+  -c:a ac3 -b:a 448k -ac 6 -t "$SECONDS_LONG" "$tmp/t1.mpg"
+
+chapters=0
+for ((s = CHAPTER_EVERY; s < SECONDS_LONG; s += CHAPTER_EVERY)); do
+  chapters+=",$s"
+done
+
+cat >"$tmp/dvd.xml" <<XML
+<dvdauthor>
+  <vmgm><fpc>jump title 1;</fpc></vmgm>
+  <titleset><titles>
+    <video format="pal" aspect="16:9"/>
+    <audio lang="en"/>
+    <pgc><vob file="$tmp/t1.mpg" chapters="$chapters"/></pgc>
+  </titles></titleset>
+</dvdauthor>
+XML
+run dvdauthor -o "$tmp/disc" -x "$tmp/dvd.xml"
+[[ -f $tmp/disc/VIDEO_TS/VIDEO_TS.IFO ]]
+
+# Moved into place last, so an interrupted run never looks like a cached folder.
+mkdir -p "$out"
+rm -rf "$out/VIDEO_TS" "$stamp"
+mv "$tmp/disc/VIDEO_TS" "$out/VIDEO_TS"
+echo "$hash" >"$stamp"
+echo "$out/VIDEO_TS"

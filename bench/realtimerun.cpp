@@ -1,0 +1,88 @@
+#include "bench/realtimerun.h"
+
+#include "dvd/dvderror.h"
+
+#include <thread>
+
+namespace bench {
+
+using namespace engine;
+
+RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, Stopwatch::time_point requested)
+    : m_title(title), m_requested(requested), m_sink(display)
+{
+    EngineConfig config;
+    config.sinks.push_back(&m_sink);
+    config.overlay = display ? &m_subtitle : nullptr;
+    config.audioOutput = [this](AudioFeed &feed) -> std::unique_ptr<AudioOutput> {
+        auto output = std::make_unique<CountingAudioOutput>(feed);
+        m_audio = output.get();
+        return output;
+    };
+    m_engine = std::make_unique<Engine>(disc, std::move(config));
+    m_engine->navigation().playTitle(title);
+}
+
+bool RealtimeRun::showsTitle(const CountingVideoSink::State &state) const
+{
+    if (state.presented == 0)
+        return false;
+    const NavSnapshot where = m_engine->navigation().snapshotAt(state.stamp);
+    return where.domain == NavDomain::Title && where.title == m_title;
+}
+
+bool RealtimeRun::stopped()
+{
+    for (const EngineEvent &event : m_engine->takeEvents())
+        if (event.kind == EngineEvent::Kind::Stopped)
+            return true;
+    return false;
+}
+
+bool RealtimeRun::play(double seconds, Report &report, QString &error)
+{
+    const std::optional<CountingVideoSink::State> first =
+        m_sink.waitFor([this](const CountingVideoSink::State &s) { return showsTitle(s); }, std::chrono::seconds(10));
+    if (!first) {
+        error = QStringLiteral("title %1 showed no picture within 10 s").arg(m_title);
+        return false;
+    }
+    report.firstFrameMs = msBetween(m_requested, first->at);
+    const std::uint64_t framesBefore = first->presented - 1;
+
+    const auto end = m_requested + std::chrono::duration_cast<Stopwatch::duration>(std::chrono::duration<double>(seconds));
+    while (Stopwatch::now() < end && !stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const VideoPresenter::Stats &stats = m_engine->presenterStats();
+    report.videoFrames = m_sink.state().presented - framesBefore;
+    report.framesDropped = stats.dropped.load();
+    report.avOffsetMaxMs = double(stats.maxAudioOffsetUs.load()) / 1000.0;
+    report.audioSeconds = m_audio ? m_audio->soundSeconds() : 0;
+    report.audioStreamId = m_engine->snapshot().audioStreamId;
+    report.audioOutput = m_engine->audioOutputName();
+    return true;
+}
+
+std::vector<double> RealtimeRun::jumpToEachChapter(int chapters)
+{
+    std::vector<double> jumps;
+    for (int chapter = 1; chapter <= chapters; ++chapter) {
+        // Let playback settle (queues full, sound running) as it is when a user jumps.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int serialBefore = m_sink.state().serial;
+        const auto asked = Stopwatch::now();
+        try {
+            m_engine->navigation().playChapter(m_title, chapter);
+        } catch (const DvdError &) {
+            continue;
+        }
+        const std::optional<CountingVideoSink::State> shown = m_sink.waitFor(
+            [&](const CountingVideoSink::State &s) { return s.serial > serialBefore; }, std::chrono::seconds(5));
+        if (shown)
+            jumps.push_back(msBetween(asked, shown->at));
+    }
+    return jumps;
+}
+
+} // namespace bench

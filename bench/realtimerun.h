@@ -1,0 +1,42 @@
+#pragma once
+// RealtimeRun: the real engine playing one title at normal speed through the headless outputs
+// (CountingVideoSink, CountingAudioOutput; the subtitle overlay for the presenter to blend with
+// --display), and the chapter jumps measured on it: one jump to each chapter of the title in
+// turn, each timed from the request to the first picture of the new timeline on the sink.
+//
+// Threads: the caller's thread drives it; the engine owns the rest.
+
+#include "bench/benchreport.h"
+#include "bench/displaywork.h"
+#include "bench/headlesssinks.h"
+#include "dvd/engine/discinfo.h"
+#include "dvd/engine/engine.h"
+
+#include <memory>
+
+namespace bench {
+
+class RealtimeRun {
+public:
+    // Starts the engine and asks for `title`; `requested` is when the play was asked for.
+    RealtimeRun(const engine::DiscInfo &disc, int title, bool display, Stopwatch::time_point requested);
+
+    // Plays for `seconds` (or until the title ends) and fills the realtime figures of `report`.
+    // False, with `error` set, when the title never showed a picture.
+    bool play(double seconds, Report &report, QString &error);
+    // Milliseconds per jump, in chapter order; a jump with no picture within 5 s is left out.
+    std::vector<double> jumpToEachChapter(int chapters);
+
+private:
+    bool showsTitle(const CountingVideoSink::State &state) const;
+    bool stopped();
+
+    const int m_title;
+    const Stopwatch::time_point m_requested;
+    CountingVideoSink m_sink;
+    SubtitleOverlay m_subtitle;
+    CountingAudioOutput *m_audio = nullptr; // owned by the engine
+    std::unique_ptr<engine::Engine> m_engine;
+};
+
+} // namespace bench
