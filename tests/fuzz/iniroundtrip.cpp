@@ -91,9 +91,9 @@ std::string describe(const char *what, const QString &section, const QString &ke
 std::string checkIniRoundTrip(QByteArrayView input, const QString &scratchPath)
 {
     const qsizetype nl = input.indexOf('\n');
-    const QByteArrayView spec = nl < 0 ? QByteArrayView() : input.first(nl);
+    const QByteArrayView request = nl < 0 ? QByteArrayView() : input.first(nl);
     const QByteArray file = (nl < 0 ? input : input.sliced(nl + 1)).toByteArray();
-    QStringList fields = QString::fromUtf8(spec).split(u'|');
+    QStringList fields = QString::fromUtf8(request).split(u'|');
     const QString section = fields.size() > 0 && !fields[0].isEmpty() ? fields[0] : QStringLiteral("Form");
     const QString key = fields.size() > 1 ? fields[1] : QStringLiteral("FormTop");
     const QString value = fields.size() > 2 ? fields.mid(2).join(u'|') : QStringLiteral("107");
