@@ -140,12 +140,11 @@ void DvdEngineControl::PreStopCall()
         m_resume.reset();
         return;
     }
-    const NavStamp shown = m_engine->presentedStamp();
     ResumePoint point;
     point.disc = m_discDirectory;
-    point.position.title = shown.title;
-    point.position.chapter = std::max(1, shown.chapter);
-    point.position.sector = shown.sector;
+    point.position.title = state.title;
+    point.position.chapter = std::max(1, state.chapter);
+    point.position.sector = state.sector;
     point.position.audio = state.audioStream;
     point.position.subpicture = state.subpictureStream;
     point.position.subpictureOn = state.subpictureOn;

@@ -179,7 +179,9 @@ void AudioDecoder::emitFrame(AVFrame *frame)
     if (pts == AV_NOPTS_VALUE)
         pts = frame->pts;
     if (pts == AV_NOPTS_VALUE)
-        pts = m_nextPts == AV_NOPTS_VALUE ? 0 : m_nextPts;
+        pts = m_nextPts;
+    if (pts == AV_NOPTS_VALUE)
+        return; // sound from before the first timestamp after a jump has no place on the timeline
     m_nextPts = pts + av_rescale(frame->nb_samples, 90000, frame->sample_rate);
 
     const int capacity = swr_get_out_samples(m_resampler.get(), frame->nb_samples);

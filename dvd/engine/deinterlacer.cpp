@@ -91,7 +91,11 @@ void Deinterlacer::finish(const Output &out)
 
 void Deinterlacer::drain(const Output &out)
 {
+    // bwdif halves the time base (it can emit a picture per field); back to 90 kHz.
+    const AVRational base = av_buffersink_get_time_base(m_sink);
     while (av_buffersink_get_frame(m_sink, m_filtered.get()) >= 0) {
+        if (m_filtered->pts != AV_NOPTS_VALUE)
+            m_filtered->pts = av_rescale_q(m_filtered->pts, base, AVRational{1, 90000});
         out(m_filtered.get());
         av_frame_unref(m_filtered.get());
     }

@@ -40,13 +40,12 @@ void Engine::shutdown()
     m_audioOutput->stop();
 }
 
-NavStamp Engine::presentedStamp() const
+NavSnapshot Engine::snapshot() const
 {
-    const NavSnapshot state = snapshot();
-    const NavStamp shown = NavStamp::unpack(m_presenter->stats().lastStamp.load());
-    if (shown.inTitle && state.domain == NavDomain::Title && shown.title == state.title)
-        return shown;
-    return NavStamp{state.domain == NavDomain::Title, state.title, state.chapter, state.sector};
+    const int shownSerial = m_presenter->stats().lastSerial.load();
+    if (shownSerial < 0 || shownSerial < m_pictures.flushSerial())
+        return m_reader->snapshot();
+    return m_reader->snapshotAt(m_presenter->stats().lastStamp.load());
 }
 
 std::vector<EngineEvent> Engine::takeEvents()

@@ -72,9 +72,9 @@ public:
 
     const DiscInfo &disc() const { return m_disc; }
     NavReader &navigation() { return *m_reader; }
-    NavSnapshot snapshot() const { return m_reader->snapshot(); }
-    // Where the picture on screen came from (falls back to the reader's position).
-    NavStamp presentedStamp() const;
+    // The navigation state that goes with the picture on screen (the reader runs ahead of it);
+    // right after a jump, before the new place has a picture, the state after the jump.
+    NavSnapshot snapshot() const;
     const VideoPresenter::Stats &presenterStats() const { return m_presenter->stats(); }
     QString audioOutputName() const { return m_audioOutput ? m_audioOutput->name() : QString(); }
 
@@ -98,8 +98,10 @@ private:
     const EngineConfig m_config;
 
     Clock m_clock;
-    PacketQueue m_videoPackets{3 * 1024 * 1024};
-    PacketQueue m_audioPackets{4 * 1024 * 1024};
+    // About a second of each ahead of the decoders: enough to ride over disc reads, short
+    // enough that navigation stays close to what is shown.
+    PacketQueue m_videoPackets{4 * 1024 * 1024, Ticks90k(90000)};
+    PacketQueue m_audioPackets{4 * 1024 * 1024, Ticks90k(2 * 90000)};
     VideoFrameQueue m_pictures{3};
     AudioChunkQueue m_chunks{8}; // ~0.25 s: also how long an audio switch takes to be heard
     std::atomic<int> m_audioSelection{-1};

@@ -42,22 +42,6 @@ int familyBase(std::uint16_t format)
 
 } // namespace
 
-std::int64_t NavStamp::pack() const
-{
-    return (inTitle ? std::int64_t(1) << 62 : 0) | (std::int64_t(title & 0xff) << 48) | (std::int64_t(chapter & 0xffff) << 32)
-        | std::int64_t(sector);
-}
-
-NavStamp NavStamp::unpack(std::int64_t value)
-{
-    NavStamp stamp;
-    stamp.inTitle = (value >> 62) & 1;
-    stamp.title = int((value >> 48) & 0xff);
-    stamp.chapter = int((value >> 32) & 0xffff);
-    stamp.sector = std::uint32_t(value & 0xffffffff);
-    return stamp;
-}
-
 NavReader::NavReader(const QString &path, NavOutput &output) : m_output(output)
 {
     dvdnav_t *raw = nullptr;
@@ -96,11 +80,44 @@ NavSnapshot NavReader::snapshot() const
     return m_published;
 }
 
-void NavReader::publish()
+void NavReader::publish(bool newVersion)
 {
     m_state.inStill = m_inStill;
     std::lock_guard lock(m_snapshotMutex);
+    if (newVersion || m_history.empty()) {
+        ++m_version;
+        m_history.emplace_back(m_version, m_state);
+        if (m_history.size() > 64)
+            m_history.pop_front();
+    } else {
+        m_history.back().second = m_state;
+    }
     m_published = m_state;
+}
+
+NavSnapshot NavReader::snapshotAt(std::int64_t stamp) const
+{
+    const NavStamp at = NavStamp::unpack(stamp);
+    std::lock_guard lock(m_snapshotMutex);
+    for (const auto &[version, state] : m_history) {
+        if (version != at.version)
+            continue;
+        NavSnapshot result = state;
+        result.sector = at.sector;
+        result.audioStream = m_published.audioStream;
+        result.audioStreamId = m_published.audioStreamId;
+        result.subpictureStream = m_published.subpictureStream;
+        result.subpictureOn = m_published.subpictureOn;
+        result.angle = m_published.angle;
+        result.restrictions = m_published.restrictions;
+        result.button = m_published.button;
+        result.hasPci = m_published.hasPci;
+        result.pci = m_published.pci;
+        result.hasClut = m_published.hasClut;
+        result.clut = m_published.clut;
+        return result;
+    }
+    return m_published;
 }
 
 void NavReader::run()
@@ -125,13 +142,16 @@ void NavReader::run()
                 } else {
                     next = handleEvent(event, buffer.data(), error, stillLength);
                     if (next == Next::Data)
-                        block = {std::span<const std::uint8_t>(buffer.data(), std::size_t(length)), m_serial, m_offset, m_stamp};
+                        block = {std::span<const std::uint8_t>(buffer.data(), std::size_t(length)), m_serial, m_offset, 0};
                 }
                 if (!m_started) {
                     m_started = true;
                     m_wake.notify_all();
                 }
-                publish();
+                publish(m_positionChanged);
+                m_positionChanged = false;
+                if (next == Next::Data)
+                    block.stamp = NavStamp{m_version, m_state.sector}.pack();
             }
             m_output.onStateChanged();
 
@@ -161,7 +181,21 @@ void NavReader::run()
                 break;
             }
             case Next::Stop:
-                m_output.onStopped(error);
+                if (error.isEmpty()) {
+                    // The disc has ended; what is queued still plays to its end, unless a command
+                    // takes playback elsewhere meanwhile.
+                    std::uint64_t commands;
+                    {
+                        std::lock_guard lock(m_navMutex);
+                        commands = m_commands;
+                    }
+                    m_output.waitIdle(std::chrono::minutes(1));
+                    std::lock_guard lock(m_navMutex);
+                    if (m_commands != commands && !m_stopping)
+                        next = Next::Continue;
+                }
+                if (next == Next::Stop)
+                    m_output.onStopped(error);
                 break;
             }
             if (next == Next::Stop) {
@@ -186,6 +220,8 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
         m_inStill = false;
         newTimeline(false);
     }
+    if (event != DVDNAV_BLOCK_OK && event != DVDNAV_NAV_PACKET && event != DVDNAV_NOP)
+        qCDebug(lcNav) << "event" << event << "serial" << m_serial;
     switch (event) {
     case DVDNAV_BLOCK_OK:
         return Next::Data;
@@ -222,12 +258,14 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
         dvdnav_vts_change_event_t change;
         std::memcpy(&change, buffer, sizeof change);
         m_state.titleSet = change.new_vtsN;
+        m_positionChanged = true;
         const std::uint8_t aspect = dvdnav_get_video_aspect(m_nav.get());
         m_state.aspect = aspect == 3 ? 3 : 0;
         m_aspect = m_state.aspect;
         return Next::Continue;
     }
     case DVDNAV_CELL_CHANGE:
+        m_positionChanged = true;
         readCell();
         applyPendingResume();
         return Next::Continue;
@@ -236,6 +274,7 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
         return Next::Continue;
     case DVDNAV_STOP:
         m_state.domain = NavDomain::Stopped;
+        m_positionChanged = true;
         return Next::Stop;
     default:
         error = QStringLiteral("Unknown navigation event %1").arg(event);
@@ -262,6 +301,7 @@ void NavReader::readCell()
         m_state.chapter = 0;
         m_state.menuId = known ? part : 0;
     }
+    qCDebug(lcNav) << "cell: domain" << int(m_state.domain) << "title" << title << "part" << part << "known" << known;
     int32_t angle = 1, angles = 1;
     if (dvdnav_get_angle_info(nav, &angle, &angles) == DVDNAV_STATUS_OK) {
         m_state.angle = angle;
@@ -294,8 +334,6 @@ void NavReader::readNav()
         m_state.pgcLength = length;
     }
     m_state.restrictions = dvdnav_get_restrictions(nav);
-    NavStamp stamp{m_state.domain == NavDomain::Title, m_state.title, m_state.chapter, m_state.sector};
-    m_stamp = stamp.pack();
 }
 
 void NavReader::updateAudio()
@@ -303,6 +341,7 @@ void NavReader::updateAudio()
     dvdnav_t *nav = m_nav.get();
     for (int s = 0; s < 8; ++s)
         m_state.audioPhysical[std::size_t(s)] = dvdnav_get_audio_logical_stream(nav, std::uint8_t(s));
+    // A menu plays its one stream; the VM's audio register (the title's choice) stays as it is.
     int logical = 0;
     if (m_state.domain == NavDomain::Title) {
         // libdvdnav reports only the physical number of the active stream, and several logical
@@ -319,7 +358,8 @@ void NavReader::updateAudio()
             }
         }
     }
-    m_state.audioStream = logical;
+    if (m_state.domain == NavDomain::Title)
+        m_state.audioStream = logical;
     const int physical = m_state.audioPhysical[std::size_t(logical)];
     const int base = familyBase(dvdnav_audio_stream_format(nav, std::uint8_t(logical)));
     const int id = physical >= 0 && base >= 0 ? base + physical : NoAudioStream;
@@ -420,11 +460,30 @@ void NavReader::fail(const char *what)
     throw DvdError(std::string(what) + ": " + dvdnav_err_to_string(m_nav.get()));
 }
 
+void NavReader::ensureRunning()
+{
+    // At the disc's end libdvdnav stops its VM while the queued tail still plays; a command in
+    // that time needs the VM back, and the next block read restarts it (from first play).
+    std::array<std::uint8_t, DVD_VIDEO_LB_LEN> scratch{};
+    for (int i = 0; i < 64 && m_state.domain == NavDomain::Stopped; ++i) {
+        int event = DVDNAV_NOP, length = 0;
+        if (dvdnav_get_next_block(m_nav.get(), scratch.data(), &event, &length) != DVDNAV_STATUS_OK)
+            fail("Cannot restart the disc");
+        QString error;
+        int still = 0;
+        if (event != DVDNAV_STOP)
+            handleEvent(event, scratch.data(), error, still);
+    }
+    if (m_state.domain == NavDomain::Stopped)
+        throw DvdError("The disc has stopped");
+}
+
 template <class Action>
 void NavReader::jump(const char *what, Action action)
 {
     std::unique_lock lock(m_navMutex);
     waitStarted(lock);
+    ensureRunning();
     // A jump issued during a still would leave a stale still in the new place.
     if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
         dvdnav_still_skip(m_nav.get());
@@ -497,6 +556,7 @@ bool NavReader::resumeAt(const NavPosition &position)
 {
     std::unique_lock lock(m_navMutex);
     waitStarted(lock);
+    ensureRunning();
     if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
         dvdnav_still_skip(m_nav.get());
     if (dvdnav_part_play(m_nav.get(), position.title, std::max(1, position.chapter)) != DVDNAV_STATUS_OK)

@@ -16,8 +16,9 @@
 // continuous: when a VOBU's start PTM is not the previous VOBU's end PTM, the difference is
 // added to an offset applied to every later timestamp.
 //
-// Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_stamp, m_commands, m_pending*,
-// m_started, m_stopping are guarded by m_navMutex; m_published by m_snapshotMutex.
+// Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_commands, m_pending*,
+// m_started, m_stopping, m_version are guarded by m_navMutex; m_published and m_history by
+// m_snapshotMutex.
 
 #include "dvd/engine/mediatime.h"
 
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,16 +49,14 @@ using DvdnavPtr = std::unique_ptr<dvdnav_t, DvdnavDeleter>;
 enum class NavDomain { Starting, FirstPlay, VmgMenu, VtsMenu, Title, Stopped };
 
 // Where a block came from, packed into 64 bits so it can ride through FFmpeg with the picture
-// (AVCodecContext::reordered_opaque): bit 62 title domain, 48-55 title, 32-47 chapter, 0-31
-// sector in the program chain.
+// (AVCodecContext::reordered_opaque): the version of the navigation state it was read under
+// (bits 32-62) and its sector in the program chain (bits 0-31).
 struct NavStamp {
-    bool inTitle = false;
-    int title = 0;
-    int chapter = 0;
+    int version = 0;
     std::uint32_t sector = 0;
 
-    std::int64_t pack() const;
-    static NavStamp unpack(std::int64_t value);
+    std::int64_t pack() const { return std::int64_t(version & 0x7fffffff) << 32 | std::int64_t(sector); }
+    static NavStamp unpack(std::int64_t value) { return {int((value >> 32) & 0x7fffffff), std::uint32_t(value & 0xffffffff)}; }
 };
 
 struct NavSnapshot {
@@ -129,7 +129,11 @@ public:
     void start();
     void stop(); // wakes every wait and joins the thread
 
+    // The newest state, as far as the reader has read (it runs ahead of what is shown).
     NavSnapshot snapshot() const;
+    // The state when the block of `stamp` was read - what goes with the picture on screen -
+    // with the stream choices (VM registers, changed at once) taken from the newest state.
+    NavSnapshot snapshotAt(std::int64_t stamp) const;
     std::atomic<int> &aspect() { return m_aspect; }
 
     // Commands, UI thread. Each throws DvdError with libdvdnav's text when it fails.
@@ -158,9 +162,10 @@ private:
     void updateSubpicture();
     void applyPendingResume();
     void newTimeline(bool flush);
-    void publish();
+    void publish(bool newVersion = false);
     void holdStill(int length);
     void waitStarted(std::unique_lock<std::mutex> &lock);
+    void ensureRunning();
     template <class Action>
     void jump(const char *what, Action action);
     bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
@@ -174,7 +179,7 @@ private:
     int m_serial = 1;
     Ticks90k m_offset{0};
     std::optional<std::uint32_t> m_previousEnd;
-    std::int64_t m_stamp = 0;
+    bool m_positionChanged = false;
     std::uint64_t m_commands = 0;
     bool m_started = false;
     bool m_stopping = false;
@@ -183,8 +188,11 @@ private:
     int m_pendingCells = 0;
     std::atomic<int> m_aspect{0};
 
+    int m_version = 1;
+
     mutable std::mutex m_snapshotMutex;
     NavSnapshot m_published;
+    std::deque<std::pair<int, NavSnapshot>> m_history; // recent versions, oldest first
 
     std::thread m_thread;
 };

@@ -28,9 +28,16 @@ struct QueuedPacket {
 
 class PacketQueue : public SerialQueue<QueuedPacket> {
 public:
-    explicit PacketQueue(std::size_t capacityBytes)
+    // Bounded by bytes and by the time the packets cover: the reader must not run far ahead of
+    // what is shown, or the disc's navigation (and what the UI is told) runs ahead of the picture.
+    PacketQueue(std::size_t capacityBytes, Ticks90k maxSpan)
         : SerialQueue<QueuedPacket>(capacityBytes, [](const QueuedPacket &p) { return p.data.size() + 64; })
     {
+        limitSpan([](const QueuedPacket &p) -> std::optional<std::int64_t> {
+            if (p.pts)
+                return p.pts->count();
+            return std::nullopt;
+        }, maxSpan.count());
     }
 };
 

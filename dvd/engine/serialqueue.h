@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -21,10 +22,21 @@ template <class T>
 class SerialQueue {
 public:
     using Cost = std::function<std::size_t(const T &)>;
+    // An item's place on its timeline, when it has one; with it the queue can also be bounded
+    // by how much time it holds.
+    using Position = std::function<std::optional<std::int64_t>(const T &)>;
 
     explicit SerialQueue(std::size_t capacity, Cost cost = [](const T &) { return std::size_t(1); })
         : m_capacity(capacity), m_cost(std::move(cost))
     {
+    }
+
+    // Also full when the queued items of the incoming item's timeline span `maxSpan` or more.
+    void limitSpan(Position position, std::int64_t maxSpan)
+    {
+        std::lock_guard lock(m_mutex);
+        m_position = std::move(position);
+        m_maxSpan = maxSpan;
     }
 
     // Producer. Blocks while the queue is full (an item larger than the capacity still goes in
@@ -33,8 +45,10 @@ public:
     {
         const std::size_t cost = m_cost(item);
         std::unique_lock lock(m_mutex);
+        const std::optional<std::int64_t> position = m_position ? m_position(item) : std::nullopt;
         m_changed.wait(lock, [&] {
-            return m_aborted || item.serial < m_flushSerial || m_used == 0 || m_used + cost <= m_capacity;
+            return m_aborted || item.serial < m_flushSerial || m_used == 0
+                || (m_used + cost <= m_capacity && !spanFull(item.serial, position));
         });
         if (m_aborted)
             return false;
@@ -115,6 +129,19 @@ public:
     }
 
 private:
+    bool spanFull(int serial, std::optional<std::int64_t> position) const
+    {
+        if (!position || m_maxSpan <= 0)
+            return false;
+        for (const T &queued : m_items) {
+            if (queued.serial != serial)
+                continue;
+            if (const std::optional<std::int64_t> first = m_position(queued))
+                return *position - *first >= m_maxSpan;
+        }
+        return false;
+    }
+
     T take()
     {
         T item = std::move(m_items.front());
@@ -130,6 +157,8 @@ private:
     std::condition_variable m_changed;
     std::deque<T> m_items;
     std::size_t m_used = 0;
+    Position m_position;
+    std::int64_t m_maxSpan = 0;
     int m_flushSerial = 0;
     bool m_aborted = false;
 };

@@ -62,6 +62,7 @@ void VideoDecoder::handle(QueuedPacket &packet)
     if (packet.serial != m_serial) {
         resetCodec();
         m_serial = packet.serial;
+        m_frameStamp = packet.stamp;
     }
     if (packet.type == QueuedPacket::Type::Drain) {
         drain();
@@ -76,7 +77,7 @@ void VideoDecoder::handle(QueuedPacket &packet)
         std::uint8_t *out = nullptr;
         int outSize = 0;
         const int used = av_parser_parse2(m_parser.get(), m_codec.get(), &out, &outSize, data, size,
-                                          first ? pts : AV_NOPTS_VALUE, first ? dts : AV_NOPTS_VALUE, packet.stamp);
+                                          first ? pts : AV_NOPTS_VALUE, first ? dts : AV_NOPTS_VALUE, 0);
         first = false;
         if (used < 0)
             break;
@@ -87,7 +88,10 @@ void VideoDecoder::handle(QueuedPacket &packet)
             m_packet->size = outSize;
             m_packet->pts = m_parser->pts;
             m_packet->dts = m_parser->dts;
-            m_codec->reordered_opaque = m_parser->pos;
+            // The picture just completed began in an earlier packet: the one being parsed when
+            // the previous picture completed.
+            m_codec->reordered_opaque = m_frameStamp;
+            m_frameStamp = packet.stamp;
             decode(m_packet.get());
         }
     }
@@ -108,7 +112,12 @@ void VideoDecoder::receiveFrames(bool still)
         const AVRational rate = m_codec->framerate.num > 0 ? m_codec->framerate : AVRational{25, 1};
         const std::int64_t duration = av_rescale_q(2 + m_frame->repeat_pict, AVRational{rate.den, rate.num * 2}, AVRational{1, 90000});
         if (pts == AV_NOPTS_VALUE)
-            pts = m_nextPts == AV_NOPTS_VALUE ? 0 : m_nextPts;
+            pts = m_nextPts;
+        if (pts == AV_NOPTS_VALUE) {
+            // Before the first timestamp after a jump: no place on the timeline yet.
+            av_frame_unref(m_frame.get());
+            continue;
+        }
         m_nextPts = pts + duration;
         m_frame->pts = pts;
         m_deinterlacer.process(m_frame.get(), [&](AVFrame *picture) { emitPicture(picture, false); });
@@ -130,7 +139,7 @@ void VideoDecoder::drain()
         m_packet->size = outSize;
         m_packet->pts = m_parser->pts;
         m_packet->dts = m_parser->dts;
-        m_codec->reordered_opaque = m_parser->pos;
+        m_codec->reordered_opaque = m_frameStamp;
         decode(m_packet.get());
     }
     avcodec_send_packet(m_codec.get(), nullptr);

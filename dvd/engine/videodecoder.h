@@ -47,6 +47,7 @@ private:
     Deinterlacer m_deinterlacer;
     int m_serial = -1;
     std::int64_t m_nextPts = AV_NOPTS_VALUE;
+    std::int64_t m_frameStamp = 0; // stamp of the packet where the picture being parsed began
     bool m_outputOk = true;
 
     std::thread m_thread;

@@ -60,6 +60,7 @@ void VideoPresenter::run()
                 m_input.waitFlushedUntil(frame->serial, std::chrono::steady_clock::now() + wait);
             }
             if (drop) {
+                qCDebug(lcVideo) << "dropped picture" << frame->serial << frame->pts.count() << "clock serial" << m_clock.serial();
                 ++m_stats.dropped;
                 continue;
             }

@@ -57,6 +57,17 @@ protected:
                             timeout);
     }
 
+    // True when the control says it plays `title` (and `chapter`, unless 0); false while it
+    // is elsewhere (a menu, between places).
+    bool playing(int title, int chapter = 0)
+    {
+        try {
+            return control->CurrentTitle() == title && (chapter == 0 || control->CurrentChapter() == chapter);
+        } catch (const DvdError &) {
+            return false;
+        }
+    }
+
     void play(std::string_view fixture)
     {
         control->setDVDDirectory(fixtures::fixtureDir(fixture) + QLatin1Char('/'));

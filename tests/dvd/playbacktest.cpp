@@ -1,14 +1,232 @@
 // Integration: the control plays the authored folders; pictures and sound checked as a viewer
-// and listener would.
+// and listener would, positions and stream facts against what the folders were authored with.
 
 #include "controlfixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kTones[] = {440, 550, 880, 1320};
+
+QString expectedCaption(const fixtures::AudioStream &stream, bool withFormat)
+{
+    const QString language = QString::fromUtf8(stream.languageName.data(), qsizetype(stream.languageName.size()));
+    if (!withFormat)
+        return language;
+    const char *coding = stream.codec == fixtures::AudioCodec::Ac3 ? "AC-3" : stream.codec == fixtures::AudioCodec::Lpcm ? "LPCM" : "MPEG";
+    return language + QStringLiteral(" (") + QLatin1String(coding) + QLatin1Char(' ');
+}
+
+} // namespace
 
 TEST_F(PlayingControl, PlayShowsFirstChapterAndPlaysItsTone)
 {
     play("plain");
     EXPECT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
-    const int tones[] = {440, 880, 1320, 550};
-    EXPECT_EQ(hearTone(440, tones), 440);
+    EXPECT_EQ(hearTone(440, kTones), 440);
+}
+
+TEST_F(PlayingControl, PositionFollowsPlaybackAcrossChapterBoundary)
+{
+    play("plain");
+    ASSERT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
+    EXPECT_EQ(control->CurrentTitle(), 1);
+    EXPECT_EQ(control->CurrentChapter(), 1);
+    ASSERT_TRUE(showsColour(fixtures::plain::chapters[1].colour));
+    EXPECT_TRUE(eventually([&] { return playing(1, 2); }));
+    EXPECT_EQ(control->CurrentTitle(), 1);
+}
+
+TEST_F(PlayingControl, PlayChapterInTitleShowsEveryChapter)
+{
+    play("basic");
+    for (const fixtures::Title &title : fixtures::basic::titles) {
+        for (std::size_t c = 0; c < title.chapters.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << "title " << title.number << " chapter " << c + 1);
+            control->PlayChapterInTitle(title.number, int(c + 1));
+            EXPECT_TRUE(showsColour(title.chapters[c].colour));
+            EXPECT_TRUE(eventually([&] { return playing(title.number, int(c + 1)); }));
+        }
+    }
+}
+
+TEST_F(PlayingControl, PlayTitleStartsAtItsFirstChapter)
+{
+    play("basic");
+    for (const fixtures::Title &title : {fixtures::basic::titles[1], fixtures::basic::titles[0]}) {
+        SCOPED_TRACE(testing::Message() << "title " << title.number);
+        control->PlayTitle(title.number);
+        EXPECT_TRUE(showsColour(title.chapters[0].colour));
+        EXPECT_TRUE(eventually([&] { return playing(title.number); }));
+        EXPECT_EQ(control->CurrentChapter(), 1);
+    }
+}
+
+TEST_F(PlayingControl, WritingCurrentAudioStreamSwitchesTheTone)
+{
+    play("basic");
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    EXPECT_EQ(hearTone(440, kTones), 440);
+    for (int stream : {1, 2, 0}) {
+        SCOPED_TRACE(stream);
+        control->setCurrentAudioStream(stream);
+        EXPECT_EQ(control->CurrentAudioStream(), stream);
+        EXPECT_EQ(hearTone(fixtures::basic::title1Audio[std::size_t(stream)].toneHz, kTones, 2s),
+                  fixtures::basic::title1Audio[std::size_t(stream)].toneHz);
+    }
+}
+
+TEST_F(PlayingControl, StreamFactsMatchTheAuthoredTitles)
+{
+    play("basic");
+    for (const fixtures::Title &title : fixtures::basic::titles) {
+        SCOPED_TRACE(title.number);
+        control->PlayTitle(title.number);
+        ASSERT_TRUE(eventually([&] { return playing(title.number); }));
+        EXPECT_EQ(control->AudioStreamCount(), int(title.audio.size()));
+        for (std::size_t s = 0; s < title.audio.size(); ++s) {
+            EXPECT_TRUE(control->AudioStreamEnabled(int(s)));
+            EXPECT_EQ(control->AudioLanguage(int(s), DvdFalse), expectedCaption(title.audio[s], false));
+            EXPECT_TRUE(control->AudioLanguage(int(s), DvdTrue).startsWith(expectedCaption(title.audio[s], true)))
+                << control->AudioLanguage(int(s), DvdTrue).toStdString();
+        }
+        // The program asks about one stream past the count: not enabled, no error.
+        EXPECT_FALSE(control->AudioStreamEnabled(int(title.audio.size())));
+        EXPECT_THROW(control->AudioLanguage(int(title.audio.size()), DvdFalse), DvdError);
+        EXPECT_EQ(control->SubpictureStreamCount(), int(title.subpictures.size()));
+    }
+    EXPECT_EQ(control->TitleCount(), int(fixtures::basic::titles.size()));
+    for (const fixtures::Title &title : fixtures::basic::titles)
+        EXPECT_EQ(control->ChapterCount(title.number), int(title.chapters.size()));
+    EXPECT_THROW(control->ChapterCount(3), DvdError);
+    EXPECT_THROW(control->ChapterCount(0), DvdError);
+}
+
+TEST_F(PlayingControl, UnavailableAudioStreamIsNotEnabledAndCannotBeChosen)
+{
+    play("audiogap");
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    ASSERT_EQ(control->AudioStreamCount(), int(fixtures::audiogap::audio.size()));
+    for (std::size_t s = 0; s < fixtures::audiogap::audio.size(); ++s)
+        EXPECT_EQ(control->AudioStreamEnabled(int(s)) != 0, fixtures::audiogap::audio[s].enabled) << s;
+    EXPECT_THROW(control->setCurrentAudioStream(0), DvdError);
+    // With stream 0 unavailable the disc plays the first available one.
+    EXPECT_EQ(control->CurrentAudioStream(), 1);
+    EXPECT_EQ(hearTone(880, kTones), 880);
+    control->setCurrentAudioStream(2);
+    EXPECT_EQ(hearTone(1320, kTones, 2s), 1320);
+}
+
+TEST_F(PlayingControl, ProhibitedOperationsFail)
+{
+    play("prohibited");
+    ASSERT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
+    EXPECT_THROW(control->PlayChapterInTitle(1, 2), DvdError);
+    EXPECT_THROW(control->setCurrentAudioStream(0), DvdError);
+    EXPECT_EQ(control->CurrentChapter(), 1);
+}
+
+TEST_F(PlayingControl, ManyTitlesAreAllReachable)
+{
+    play("manytitles");
+    EXPECT_EQ(control->TitleCount(), fixtures::manytitles::kTitleCount);
+    control->PlayTitle(fixtures::manytitles::kTitleCount);
+    EXPECT_TRUE(eventually([&] { return playing(fixtures::manytitles::kTitleCount); }));
+    EXPECT_TRUE(showsColour(fixtures::kCyan));
+    EXPECT_THROW(control->PlayTitle(fixtures::manytitles::kTitleCount + 1), DvdError);
+}
+
+TEST_F(PlayingControl, FirstPlayMenuIsNoTitle)
+{
+    play("basic");
+    ASSERT_TRUE(showsColour(fixtures::kMenuGrey));
+    EXPECT_TRUE(eventually([&] { return control->engine()->snapshot().domain == engine::NavDomain::VmgMenu; }));
+    EXPECT_THROW(control->CurrentTitle(), DvdError);
+    EXPECT_THROW(control->CurrentChapter(), DvdError);
+    EXPECT_EQ(control->TitleCount(), 2);
+}
+
+TEST_F(PlayingControl, StopShowsBlackAndPlayResumesWhereItStopped)
+{
+    play("basic");
+    control->PlayChapterInTitle(1, 2);
+    ASSERT_TRUE(showsColour(fixtures::basic::title1Chapters[1].colour));
+    control->setCurrentAudioStream(1);
+    EXPECT_EQ(hearTone(880, kTones, 2s), 880);
+
+    control->PreStopCall();
+    control->Stop();
+    EXPECT_TRUE(sink.state().picture.image.isNull());
+    EXPECT_THROW(control->CurrentTitle(), DvdError);
+
+    control->Play();
+    control->PostStartCall();
+    EXPECT_TRUE(showsColour(fixtures::basic::title1Chapters[1].colour));
+    EXPECT_TRUE(eventually([&] { return playing(1, 2); }));
+    EXPECT_EQ(control->CurrentAudioStream(), 1);
+    EXPECT_EQ(hearTone(880, kTones, 2s), 880);
+}
+
+TEST_F(PlayingControl, StopTwiceThenPlayStartsFromFirstPlay)
+{
+    play("basic");
+    control->PlayChapterInTitle(1, 3);
+    ASSERT_TRUE(showsColour(fixtures::basic::title1Chapters[2].colour));
+    for (int i = 0; i < 2; ++i) {
+        control->PreStopCall();
+        control->Stop();
+    }
+    control->Play();
+    control->PostStartCall();
+    EXPECT_TRUE(showsColour(fixtures::kMenuGrey));
+    EXPECT_TRUE(eventually([&] { return control->engine()->snapshot().domain == engine::NavDomain::VmgMenu; }));
+}
+
+TEST_F(PlayingControl, ResumePointOfAnotherDiscIsDropped)
+{
+    play("basic");
+    control->PlayChapterInTitle(2, 2);
+    ASSERT_TRUE(showsColour(fixtures::basic::title2Chapters[1].colour));
+    control->PreStopCall();
+    control->Stop();
+    play("plain");
+    control->PostStartCall();
+    EXPECT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
+    EXPECT_EQ(control->CurrentChapter(), 1);
+}
+
+TEST_F(PlayingControl, MissingIfoShowsTheReasonAndNextPlayClearsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("VIDEO_TS")));
+    control->setDVDDirectory(dir.path() + QStringLiteral("/VIDEO_TS/"));
+    EXPECT_THROW(control->Play(), DvdError);
+    EXPECT_EQ(control->errorLine(), QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is missing"));
+    EXPECT_THROW(control->TitleCount(), DvdError);
+
+    play("plain");
+    EXPECT_TRUE(control->errorLine().isEmpty());
+    EXPECT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
+}
+
+TEST_F(PlayingControl, UnreadableVobIsNamed)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/VIDEO_TS");
+    QDir().mkpath(target);
+    const QDir source(fixtures::fixtureDir("plain"));
+    for (const QString &name : source.entryList(QDir::Files))
+        QFile::copy(source.filePath(name), target + QLatin1Char('/') + name);
+    QFile(target + QStringLiteral("/VTS_01_1.VOB")).setPermissions(QFileDevice::Permissions());
+    control->setDVDDirectory(target);
+    EXPECT_THROW(control->Play(), DvdError);
+    EXPECT_EQ(control->errorLine(), QStringLiteral("Cannot read VTS_01_1.VOB: permission denied"));
 }
