@@ -30,7 +30,9 @@ enum class Expect {
 struct DamagedCase {
     const char *name;
     Expect expect;
-    int title = 0; // > 0: after the first picture (a menu), PlayTitle(title), where the damage is
+    // > 0 (basic's folders only): after the first picture (a menu), PlayTitle(title), where the
+    // damage is, and wait for its first chapter's colour.
+    int title = 0;
     Expect titleExpect = Expect::Plays;
 };
 
@@ -120,7 +122,8 @@ void playDamaged(const QString &directory, const DamagedCase &c, Expect expect)
             Outcome titleOutcome = Outcome::Nothing;
             try {
                 player.control().PlayTitle(c.title);
-                titleOutcome = player.waitForTitle(c.title, 20s, &titleError);
+                const fixtures::Rgb first = fixtures::basic::titles[std::size_t(c.title - 1)].chapters[0].colour;
+                titleOutcome = player.waitForColour(qRgb(first.r, first.g, first.b), 20s, &titleError);
             } catch (const DvdError &e) {
                 titleError = QString::fromUtf8(e.what());
                 titleOutcome = Outcome::Failed;

@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
-#include <optional>
+#include <cstdlib>
 
 namespace reliability {
 
@@ -88,23 +88,15 @@ Outcome Player::play(const QString &directory, std::chrono::milliseconds wait, Q
     return waitOutcome([](const engine::Picture &) { return true; }, before, wait, error);
 }
 
-Outcome Player::waitForTitle(int title, std::chrono::milliseconds wait, QString *error)
+Outcome Player::waitForColour(QRgb colour, std::chrono::milliseconds wait, QString *error)
 {
-    // Through the contract, not the engine's stamps: once the control says the title plays,
-    // the pictures that follow are the title's (a few, so a menu picture still in the slot
-    // does not count).
-    std::optional<std::uint64_t> reached;
+    // By what is shown, not by the position the control reports: the reader runs ahead of the
+    // picture, so its position can be a title (or a menu) early.
     return waitOutcome(
-        [&, title](const engine::Picture &) {
-            if (!reached) {
-                try {
-                    if (m_control->CurrentTitle() == title)
-                        reached = presented();
-                } catch (const DvdError &) {
-                }
-                return false;
-            }
-            return presented() >= *reached + 3;
+        [colour](const engine::Picture &picture) {
+            const QRgb centre = picture.image.pixel(picture.image.width() / 2, picture.image.height() / 2);
+            return std::abs(qRed(centre) - qRed(colour)) <= 40 && std::abs(qGreen(centre) - qGreen(colour)) <= 40
+                && std::abs(qBlue(centre) - qBlue(colour)) <= 40;
         },
         presented(), wait, error);
 }

@@ -8,6 +8,7 @@
 #include "dvd/dvdenginecontrol.h"
 #include "dvd/engine/videosink.h"
 
+#include <QRgb>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -41,8 +42,8 @@ public:
 
     // setDVDDirectory + Play, then waits for a picture or an end. `error` gets the text.
     Outcome play(const QString &directory, std::chrono::milliseconds wait, QString *error = nullptr);
-    // Waits for a picture whose stamp says title `title` (PlayTitle has been called).
-    Outcome waitForTitle(int title, std::chrono::milliseconds wait, QString *error = nullptr);
+    // Waits for a picture whose centre is `colour` (the fixtures' chapters are solid colours).
+    Outcome waitForColour(QRgb colour, std::chrono::milliseconds wait, QString *error = nullptr);
     // Pictures presented so far.
     std::uint64_t presented() const { return m_sink.state().presented; }
 

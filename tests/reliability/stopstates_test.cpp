@@ -67,7 +67,11 @@ void reach(reliability::Player &player, State state, reliability::Watchdog &watc
 
     watchdog.phase("PlayTitle(1)");
     player.control().PlayTitle(1);
-    ASSERT_EQ(player.waitForTitle(1, 20s), Outcome::Played);
+    QString error;
+    const fixtures::Rgb red = fixtures::basic::title1Chapters[0].colour;
+    const Outcome outcome = player.waitForColour(qRgb(red.r, red.g, red.b), 20s, &error);
+    ASSERT_EQ(outcome, Outcome::Played) << "PlayTitle(1) from the menu " << reliability::toString(outcome) << ": "
+                                        << qPrintable(error) << "; pictures: " << player.presented();
     // Into the title properly: a few more pictures.
     const std::uint64_t seen = player.presented();
     ASSERT_TRUE(reliability::pumpUntil([&] { return player.presented() >= seen + 10; }, 20s));
