@@ -128,6 +128,17 @@ wait_exit() { # wait_exit PID: true once the process is gone
 # release arrives, which xdotool reports as an error; what the press did is checked afterwards.
 press_return() { xdotool key --window "$1" Return 2>/dev/null || true; }
 client_size() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}'; }
+main_window() { # main_window -> the id of the main window once its size has settled
+  local id size previous=""
+  id=$(wait_window Form1) || return 1
+  for _ in $(seq 50); do
+    size=$(client_size "$id")
+    [ "$size" = "$previous" ] && break
+    previous=$size
+    sleep 0.1
+  done
+  echo "$id"
+}
 # The bar is 41 px high at the bottom; Play sits at x 16..97 and Close 87 px into the 184 px
 # panel docked at its right, both 32 px high from y 5.
 click_play() { local w h; read -r w h < <(client_size "$1"); xdotool mousemove --window "$1" $((16 + 40)) $((h - 41 + 5 + 16)) click 1; }
@@ -144,7 +155,7 @@ start() {
 
 # --- per-user install: the settings file is written beside the installed executable ---
 start per-user
-id=$(wait_window Form1) || fail "per-user: no window appeared"
+id=$(main_window) || fail "per-user: no window appeared"
 # The menu entry's StartupWMClass lets a desktop tie the window to the entry.
 xprop -id "$id" WM_CLASS | grep -q '"cordalune"' || fail "per-user: WM_CLASS is $(xprop -id "$id" WM_CLASS)"
 click_close "$id"
@@ -161,7 +172,7 @@ echo "ok: per-user install starts from its menu entry and keeps Cordalune.ini in
 if [ -n "$disc" ]; then
   printf '[Option]\nDVDDirectory=%s/\n' "$disc" >"$programdir/Cordalune.ini"
   start play
-  id=$(wait_window Form1) || fail "play: no window appeared"
+  id=$(main_window) || fail "play: no window appeared"
   click_play "$id"
   box=$(wait_window cordalune) || fail "play: Play showed no message box with the directory"
   press_return "$box"
@@ -212,7 +223,7 @@ if [ "$(id -u)" -eq 0 ]; then
   runner=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work" XDG_RUNTIME_DIR=)
 fi
 start read-only "${runner[@]}"
-id=$(wait_window Form1) || fail "read-only: no window appeared"
+id=$(main_window) || fail "read-only: no window appeared"
 click_close "$id"
 box=$(wait_window cordalune) || fail "read-only: the refused settings write was not reported"
 press_return "$box"
