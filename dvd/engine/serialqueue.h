@@ -60,6 +60,24 @@ public:
         return true;
     }
 
+    // Producer, never blocking: false when the item would have to wait (or the queue is aborted).
+    bool tryPush(T item)
+    {
+        const std::size_t cost = m_cost(item);
+        std::lock_guard lock(m_mutex);
+        if (m_aborted)
+            return false;
+        if (item.serial < m_flushSerial)
+            return true;
+        const std::optional<std::int64_t> position = m_position ? m_position(item) : std::nullopt;
+        if (m_used != 0 && (m_used + cost > m_capacity || spanFull(item.serial, position)))
+            return false;
+        m_used += cost;
+        m_items.push_back(std::move(item));
+        m_changed.notify_all();
+        return true;
+    }
+
     // Consumer. Blocks until an item comes; nullopt when aborted.
     std::optional<T> pop()
     {

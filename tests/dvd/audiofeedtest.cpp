@@ -1,0 +1,102 @@
+// The pull side of the sound: what a device would be handed, and how it drives the clock.
+
+#include "dvd/engine/audiooutput.h"
+
+#include <gtest/gtest.h>
+
+using engine::AudioChunk;
+using engine::AudioChunkQueue;
+using engine::AudioFeed;
+using engine::Clock;
+using engine::Ticks90k;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Feed : public ::testing::Test {
+protected:
+    AudioChunk chunk(int serial, std::int64_t pts, std::int16_t value, std::size_t frames = 480, int stream = 0x80)
+    {
+        AudioChunk c;
+        c.serial = serial;
+        c.pts = Ticks90k(pts);
+        c.streamId = stream;
+        c.samples.assign(frames * 2, value);
+        return c;
+    }
+
+    std::vector<std::int16_t> pull(std::size_t frames, std::chrono::microseconds latency = 0us)
+    {
+        std::vector<std::int16_t> out(frames * 2, 99);
+        feed.fill(out, latency);
+        return out;
+    }
+
+    std::chrono::steady_clock::time_point now{std::chrono::steady_clock::time_point() + 1h};
+    Clock clock{[this] { return now; }};
+    AudioChunkQueue chunks{16};
+    std::atomic<int> selection{0x80};
+    AudioFeed feed{chunks, clock, selection};
+};
+
+bool all(const std::vector<std::int16_t> &samples, std::int16_t value)
+{
+    return std::all_of(samples.begin(), samples.end(), [&](std::int16_t s) { return s == value; });
+}
+
+} // namespace
+
+TEST_F(Feed, NothingQueuedIsSilenceAndLeavesTheClock)
+{
+    EXPECT_TRUE(all(pull(480), 0));
+    EXPECT_FALSE(clock.position(0));
+}
+
+TEST_F(Feed, PlayedSoundSetsTheClockToWhatIsHeardNow)
+{
+    chunks.push(chunk(0, 90000, 7));
+    EXPECT_TRUE(all(pull(480, 20ms), 7));
+    // The first sample is heard 20 ms from now: the clock is 20 ms behind it.
+    EXPECT_EQ(clock.position(0), Ticks90k(90000 - 1800));
+    EXPECT_TRUE(clock.drivenByAudio(0));
+}
+
+TEST_F(Feed, ChunksOfAnotherStreamOrAnOldTimelineAreNotHeard)
+{
+    chunks.push(chunk(0, 0, 5, 480, 0xC1));
+    chunks.push(chunk(0, 0, 6));
+    chunks.flush(1);
+    chunks.push(chunk(0, 0, 6)); // refused: older than the flush
+    chunks.push(chunk(1, 0, 8));
+    EXPECT_TRUE(all(pull(480), 8));
+}
+
+TEST_F(Feed, SoundNotYetDueWaitsInSilence)
+{
+    clock.set(Ticks90k(0), 0, Clock::Source::Picture);
+    chunks.push(chunk(0, 90000, 3)); // one second ahead of the clock
+    EXPECT_TRUE(all(pull(480), 0));
+    EXPECT_EQ(clock.position(0), Ticks90k(0));
+    now += 1s;
+    EXPECT_TRUE(all(pull(480), 3));
+}
+
+TEST_F(Feed, LongOverdueSoundIsSkippedToWhatIsDue)
+{
+    clock.set(Ticks90k(45000), 0, Clock::Source::Picture); // half a second in
+    AudioChunk c = chunk(0, 0, 0, 48000);
+    for (std::size_t i = 0; i < 48000; ++i)
+        c.samples[2 * i] = c.samples[2 * i + 1] = std::int16_t(i / 480); // 10 ms steps
+    chunks.push(std::move(c));
+    const std::vector<std::int16_t> out = pull(480);
+    EXPECT_EQ(out[0], 50); // starts at 0.5 s
+}
+
+TEST_F(Feed, ChunkSplitAcrossPulls)
+{
+    chunks.push(chunk(0, 0, 4, 600));
+    EXPECT_TRUE(all(pull(480), 4));
+    const std::vector<std::int16_t> second = pull(480);
+    EXPECT_TRUE(std::all_of(second.begin(), second.begin() + 240, [](std::int16_t s) { return s == 4; }));
+    EXPECT_TRUE(std::all_of(second.begin() + 240, second.end(), [](std::int16_t s) { return s == 0; }));
+}
