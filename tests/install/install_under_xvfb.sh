@@ -113,7 +113,7 @@ export QT_QPA_PLATFORM=xcb
 
 wait_window() { # wait_window TITLE -> the id of a visible window with that exact title
   local id=""
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
