@@ -5,7 +5,7 @@
 # disc in the video area first. A read-only program folder (what a system-wide install gives an
 # ordinary user) makes the program report the refused write at exit and leave no file.
 # Usage: install_under_xvfb.sh BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
-# Exits 77 (skipped) when Xvfb or the X tools are missing.
+# Exits 77 (skipped) when Xvfb or the X tools are missing. CMAKE names the cmake to install with.
 set -Eeuo pipefail
 [ -n "${TRACE:-}" ] && set -x
 build=$1
@@ -33,7 +33,7 @@ fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do [ -s "$f" ] && { echo "
 # A prefix with a space and shell metacharacters: the launcher and the Exec line must quote them.
 prefix="$work/home of \$user's \"tree\""
 programdir="$prefix/opt/cordalune"
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
 
 # --- the installed layout ---
 for f in bin/cordalune opt/cordalune/cordalune; do
