@@ -1,0 +1,143 @@
+// The program's main window with the real DVD control on a real X server (Xvfb, started by
+// whole_program_under_xvfb.sh), driven by real pointer events from xdotool: Play, the disc's
+// menu, a click on its first button, the title plays, a right click opens the navigation
+// popup with the disc's titles, chapters, audio languages and subtitles, the current ones
+// checked.
+
+#include "app/controlfactory.h"
+#include "dvd/disc/videogeometry.h"
+#include "fixtures.h"
+#include "player/navigationmenu.h"
+#include "player/player.h"
+#include "tests/support/recordingdialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool eventually(const std::function<bool()> &condition, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// A real pointer event through the X server.
+void xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(5000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+void clickAt(QPoint global, int button = 1)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+    xdotool({QStringLiteral("click"), QString::number(button)});
+}
+
+bool near(QRgb pixel, fixtures::Rgb want)
+{
+    return std::abs(qRed(pixel) - want.r) <= 40 && std::abs(qGreen(pixel) - want.g) <= 40 && std::abs(qBlue(pixel) - want.b) <= 40;
+}
+
+QStringList checkedItems(const QMenu *menu)
+{
+    QStringList checked;
+    for (const QAction *a : menu->actions())
+        if (a->isCheckable() && a->isChecked())
+            checked << a->text();
+    return checked;
+}
+
+QStringList itemTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        texts << a->text();
+    return texts;
+}
+
+TEST(WholeProgram, PlayMenuButtonTitleAndTheNavigationPopup)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under an X server";
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QString disc = fixtures::fixtureDir("basic") + QLatin1Char('/');
+    {
+        QFile ini(program.filePath(QStringLiteral("Cordalune.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Form]\r\nFormTop=40\r\nFormLeft=40\r\nFormWidth=820\r\nFormHeight=660\r\n[Option]\r\nDVDDirectory=%1\r\n")
+                      .arg(disc)
+                      .toUtf8());
+    }
+    RecordingDialogs dialogs; // the Play message box with the folder, answered at once
+    TForm1 form(makeDvdControlFactory(), program.filePath(QStringLiteral("Cordalune.ini")), program.path() + QLatin1Char('/'));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    DvdControl &control = *form.MSWebDVD1;
+
+    const auto videoPoint = [&](QPoint video) {
+        const QRectF display = dvd::letterboxRect(QSizeF(control.size()), 4.0 / 3.0);
+        const QPoint local = dvd::videoToWidget(QRect(video, QSize(1, 1)), display, QSize(720, 576)).center().toPoint();
+        return local;
+    };
+    const auto shows = [&](QPoint video, fixtures::Rgb colour) {
+        return near(control.grab().toImage().pixel(videoPoint(video)), colour);
+    };
+    const auto playing = [&](int title) {
+        try {
+            return control.CurrentTitle() == title;
+        } catch (const DvdError &) {
+            return false;
+        }
+    };
+
+    clickAt(form.SBtnPlay->mapToGlobal(form.SBtnPlay->rect().center()));
+    ASSERT_TRUE(eventually([&] { return form.IsPlaying; })) << "Play was clicked";
+    EXPECT_EQ(dialogs.messages().value(0), disc);
+    ASSERT_TRUE(eventually([&] { return shows(QPoint(30, 30), fixtures::kMenuGrey); })) << "the disc's menu shows";
+
+    const fixtures::Rect &button = fixtures::basic::titleMenuButtons[0].rect;
+    const QPoint onButton((button.x0 + button.x1) / 2, (button.y0 + button.y1) / 2);
+    clickAt(control.mapToGlobal(videoPoint(onButton)));
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(QPoint(360, 288), fixtures::kRed); })) << "title 1 plays";
+
+    clickAt(control.mapToGlobal(videoPoint(QPoint(360, 288))), 3);
+    NavigationMenu &navigation = form.navigationMenu();
+    ASSERT_TRUE(eventually([&] { return navigation.PopupMenu1->isVisible(); })) << "the popup opens";
+
+    EXPECT_EQ(itemTexts(navigation.Title), (QStringList{QStringLiteral("Title 1"), QStringLiteral("Title 2")}));
+    EXPECT_EQ(checkedItems(navigation.Title), QStringList{QStringLiteral("Title 1")});
+    EXPECT_EQ(navigation.Chapter->actions().size(), int(fixtures::basic::title1Chapters.size()));
+    EXPECT_EQ(checkedItems(navigation.Chapter), QStringList{QStringLiteral("Chapter1")});
+    EXPECT_EQ(navigation.AudioLang->actions().size(), int(fixtures::basic::title1Audio.size()));
+    ASSERT_EQ(checkedItems(navigation.AudioLang).size(), 1);
+    EXPECT_TRUE(checkedItems(navigation.AudioLang)[0].startsWith(QStringLiteral("English"))) << checkedItems(navigation.AudioLang)[0].toStdString();
+    // The display switch, then one item per stream; the current stream is checked.
+    const QStringList subtitles = itemTexts(navigation.Subtitles).mid(1);
+    EXPECT_EQ(subtitles, (QStringList{QStringLiteral("English"), QStringLiteral("German")}));
+    QStringList checkedStreams = checkedItems(navigation.Subtitles);
+    checkedStreams.removeAll(QStringLiteral("Display Subtitles"));
+    EXPECT_EQ(checkedStreams, QStringList{control.SubpictureLanguage(control.CurrentSubpictureStream())});
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(eventually([&] { return !navigation.PopupMenu1->isVisible(); }));
+    form.SBtnStop->click();
+}
+
+} // namespace
