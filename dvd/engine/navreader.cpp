@@ -464,6 +464,11 @@ void NavReader::ensureRunning()
 {
     // At the disc's end libdvdnav stops its VM while the queued tail still plays; a command in
     // that time needs the VM back, and the next block read restarts it (from first play).
+    if (m_state.domain != NavDomain::Stopped)
+        return;
+    // Restarting by reading on leaves libdvdnav 6.1.1 stopping again at once; a reset works.
+    if (dvdnav_reset(m_nav.get()) != DVDNAV_STATUS_OK)
+        fail("Cannot restart the disc");
     std::array<std::uint8_t, DVD_VIDEO_LB_LEN> scratch{};
     for (int i = 0; i < 64 && m_state.domain == NavDomain::Stopped; ++i) {
         int event = DVDNAV_NOP, length = 0;

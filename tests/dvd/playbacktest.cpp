@@ -230,3 +230,25 @@ TEST_F(PlayingControl, UnreadableVobIsNamed)
     EXPECT_THROW(control->Play(), DvdError);
     EXPECT_EQ(control->errorLine(), QStringLiteral("Cannot read VTS_01_1.VOB: permission denied"));
 }
+
+TEST_F(PlayingControl, CommandsStillWorkWhileTheEndOfTheDiscPlaysOut)
+{
+    // The reader reaches the disc's end (libdvdnav stops its VM) before the last second is shown.
+    play("plain");
+    ASSERT_TRUE(eventually([&] { return control->engine() && control->engine()->navigation().snapshot().domain == engine::NavDomain::Stopped; }));
+    ASSERT_TRUE(control->engine());
+    EXPECT_TRUE(playing(1, 2));
+    control->PlayChapterInTitle(1, 1);
+    EXPECT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
+    EXPECT_TRUE(eventually([&] { return playing(1, 1); }));
+}
+
+TEST_F(PlayingControl, DiscEndGoesBlackAfterTheLastPicture)
+{
+    play("plain");
+    ASSERT_TRUE(showsColour(fixtures::plain::chapters[1].colour));
+    EXPECT_TRUE(eventually([&] { return control->engine() == nullptr; }));
+    EXPECT_TRUE(sink.state().picture.image.isNull());
+    EXPECT_THROW(control->CurrentTitle(), DvdError);
+    EXPECT_EQ(control->TitleCount(), 1); // the disc is still the one loaded
+}
