@@ -68,7 +68,7 @@ int main(int argc, char **argv)
             report.audioOutput = QStringLiteral("none");
         } else {
             report.mode = QStringLiteral("realtime");
-            realtime.emplace(disc, options->title, options->display, requested);
+            realtime.emplace(disc, options->title, options->display, options->trace, requested);
             QString error;
             if (!realtime->play(options->seconds, report, error))
                 return failWith(QStringLiteral("%1: %2").arg(options->dir, error));
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         // the figures above are taken; they are left out of wall_s and cpu_s.
         if (options->chapterJumps) {
             if (!realtime)
-                realtime.emplace(disc, options->title, false, bench::Stopwatch::now());
+                realtime.emplace(disc, options->title, false, options->trace, bench::Stopwatch::now());
             report.chapterJumpsMs = realtime->jumpToEachChapter(chapters);
         }
         realtime.reset();

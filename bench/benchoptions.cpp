@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char *Usage =
     "usage: cordalune-bench --dir PATH_TO_VIDEO_TS [--title N] [--mode decode|realtime] [--seconds S]\n"
-    "                       [--display] [--no-chapter-jumps]";
+    "                       [--display] [--no-chapter-jumps] [--trace]";
 
 bool toNumber(const char *text, double &out)
 {
@@ -49,6 +49,8 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
             options.display = true;
         } else if (arg == "--no-chapter-jumps") {
             options.chapterJumps = false;
+        } else if (arg == "--trace") {
+            options.trace = true;
         } else {
             error = "bad argument '" + std::string(arg) + "'\n" + Usage;
             return std::nullopt;

@@ -16,6 +16,7 @@ struct Options {
     double seconds = 20;    // realtime: how long to play
     bool display = false;   // add what showing costs
     bool chapterJumps = true;
+    bool trace = false;     // every picture shown and every jump asked, on stderr
 };
 
 // nullopt with `error` set (the usage text included) when the arguments are wrong.

@@ -15,8 +15,9 @@ DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display)
     } else {
         m_plainVideo = std::make_unique<PlainVideoDecoder>(
             m_videoPackets, PlainVideoDecoder::Callbacks{
-                                [this](std::int64_t stamp, int width, int height) {
-                                    m_width = width;
+                                [this](std::int64_t stamp, int, int height) {
+                                    // What the engine would convert this picture to.
+                                    m_width = m_reader->aspect().load() == 3 ? (height * 16 + 4) / 9 : (height * 4 + 1) / 3;
                                     m_height = height;
                                     picture(stamp, false);
                                 },
@@ -75,7 +76,7 @@ DecodeResult DecodePipeline::run(Stopwatch::time_point requested)
     // picture and the last sound to be consumed.
     QueuedPacket drain;
     drain.type = QueuedPacket::Type::Drain;
-    drain.serial = m_videoPackets.flushSerial();
+    drain.serial = m_lastSerial.load(); // a break the disc made may have started a later one
     const int drains = ++m_drainsPushed;
     m_videoPackets.push(std::move(drain));
     const auto deadline = Stopwatch::now() + std::chrono::seconds(5);
@@ -151,6 +152,7 @@ void DecodePipeline::route(const EsPacket &packet)
         queued.dts = *packet.dts + m_block.offset;
     queued.serial = m_block.serial;
     queued.stamp = m_block.stamp;
+    m_lastSerial = m_block.serial;
     if (packet.kind == EsKind::Video)
         m_videoPackets.push(std::move(queued));
     else

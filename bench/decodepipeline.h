@@ -72,8 +72,9 @@ private:
     const bool m_display;
     Stopwatch::time_point m_requested;
 
-    engine::PacketQueue m_videoPackets{3 * 1024 * 1024};
-    engine::PacketQueue m_audioPackets{4 * 1024 * 1024};
+    // Sized as the engine sizes its own queues.
+    engine::PacketQueue m_videoPackets{4 * 1024 * 1024, engine::Ticks90k(90000)};
+    engine::PacketQueue m_audioPackets{4 * 1024 * 1024, engine::Ticks90k(2 * 90000)};
     engine::VideoFrameQueue m_pictures{3};
     engine::AudioChunkQueue m_chunks{8};
     std::atomic<int> m_audioSelection{engine::NoAudioStream};
@@ -85,6 +86,7 @@ private:
     std::atomic<std::uint64_t> m_frames{0};
     std::atomic<std::uint64_t> m_samples{0}; // per channel
     std::atomic<std::int64_t> m_firstFrameUs{-1};
+    std::atomic<int> m_lastSerial{0}; // of the last packet queued
     std::atomic<int> m_drainsPushed{0};
     std::atomic<int> m_drainsDone{0};
     std::atomic<int> m_width{0}, m_height{0};

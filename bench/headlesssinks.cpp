@@ -3,19 +3,26 @@
 #include "dvd/engine/audioformat.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace bench {
 
 void CountingVideoSink::present(const engine::Picture &picture)
 {
-    if (m_display)
-        m_work.paint(picture.image);
+    if (m_work)
+        m_work->paint(picture.image);
+    const auto now = Stopwatch::now();
+    if (m_trace)
+        std::fprintf(stderr, "trace %9.1f ms  shown serial %d pts %lld\n", msBetween(m_origin, now), picture.serial,
+                     static_cast<long long>(picture.pts.count()));
     std::lock_guard lock(m_mutex);
     ++m_state.presented;
     m_state.serial = picture.serial;
     m_state.stamp = picture.stamp;
-    m_state.at = Stopwatch::now();
+    m_state.at = now;
+    m_state.width = picture.image.width();
+    m_state.height = picture.image.height();
     m_changed.notify_all();
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -30,9 +31,14 @@ public:
         int serial = -1;
         std::int64_t stamp = 0;
         Stopwatch::time_point at{};
+        int width = 0, height = 0;
     };
 
-    explicit CountingVideoSink(bool display) : m_display(display) {}
+    // `trace`: each picture's time (ms since `origin`), serial and timestamp go to stderr.
+    CountingVideoSink(bool display, bool trace, Stopwatch::time_point origin)
+        : m_work(display ? std::make_unique<DisplayWork>() : nullptr), m_trace(trace), m_origin(origin)
+    {
+    }
 
     void present(const engine::Picture &picture) override;
     void clear(const QString &) override {}
@@ -42,8 +48,10 @@ public:
     std::optional<State> waitFor(const std::function<bool(const State &)> &condition, std::chrono::milliseconds timeout) const;
 
 private:
-    const bool m_display;
-    DisplayWork m_work; // presenter thread only
+    // Presenter thread only; none without --display (its 1280 x 720 area would count in the RSS).
+    const std::unique_ptr<DisplayWork> m_work;
+    const bool m_trace;
+    const Stopwatch::time_point m_origin;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     State m_state;

@@ -43,12 +43,14 @@ tones="0.3*sin(440*2*PI*t)|0.3*sin(550*2*PI*t)|0.3*sin(660*2*PI*t)|0.2*sin(60*2*
 tones+="|0.3*sin(770*2*PI*t)|0.3*sin(880*2*PI*t)"
 
 # -flags +ilme+ildct with top field first: coded as interlaced like broadcast-sourced PAL discs,
-# so a player that deinterlaces does so on this title. -minrate 0 keeps the rate variable.
+# so a player that deinterlaces does so on this title. GOPs of 12 with two B pictures between
+# references, as PAL discs are mastered (FFmpeg's default has no B pictures, which decode
+# differently). -minrate 0 keeps the rate variable.
 run ffmpeg -nostdin -hide_banner -y \
   -f lavfi -i "testsrc2=s=720x576:r=25:d=$SECONDS_LONG,noise=alls=24:allf=t+u" \
   -f lavfi -i "aevalsrc=$tones:c=5.1:s=48000:d=$SECONDS_LONG" \
   -map 0:v -map 1:a -target pal-dvd -aspect 16:9 \
-  -b:v 8500k -maxrate 9000k -minrate 0 -bufsize 1835k \
+  -b:v 8500k -maxrate 9000k -minrate 0 -bufsize 1835k -g 12 -bf 2 \
   -flags +ilme+ildct -top 1 -field_order tt \
   -c:a ac3 -b:a 448k -ac 6 -t "$SECONDS_LONG" "$tmp/t1.mpg"
 

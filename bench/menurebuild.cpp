@@ -94,22 +94,28 @@ bool playingTitle(DvdEngineControl &control)
 }
 
 // The fixture's titles last 0.6 s and end playback, so between iterations (outside the timing)
-// the title is started again whenever it has ended: every timed rebuild sees a playing title.
+// the title is started again whenever it is not playing: every timed rebuild should see a
+// playing title. One that did not (the state changed in between) is counted as incomplete.
 bool ensurePlaying(DvdEngineControl &control)
 {
     QCoreApplication::processEvents();
-    if (playingTitle(control))
-        return true;
-    try {
-        control.Play();
-        control.PlayTitle(1);
-    } catch (const DvdError &) {
-    }
     QElapsedTimer waited;
     waited.start();
-    while (!playingTitle(control) && waited.elapsed() < 5000)
+    qint64 lastAttempt = -1000;
+    while (!playingTitle(control)) {
+        if (waited.elapsed() > 10000)
+            return false;
+        if (waited.elapsed() - lastAttempt >= 1000) {
+            lastAttempt = waited.elapsed();
+            try {
+                control.Play();
+                control.PlayTitle(1);
+            } catch (const DvdError &) {
+            }
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return playingTitle(control);
+    }
+    return true;
 }
 
 void BM_Rebuild_Engine_99Titles(benchmark::State &state)
@@ -122,17 +128,20 @@ void BM_Rebuild_Engine_99Titles(benchmark::State &state)
         state.SkipWithError("the manytitles fixture does not play (build cordalune_fixture_discs)");
         return;
     }
+    int incomplete = 0;
     for (auto _ : state) {
         menu.PopupMenu1Popup();
         deleteReplacedMenus();
         state.PauseTiming();
+        if (menu.Title->actions().size() != 99)
+            ++incomplete;
         if (!ensurePlaying(control)) {
             state.SkipWithError("playback did not restart");
             break;
         }
         state.ResumeTiming();
     }
-    state.counters["title_items"] = double(menu.Title->actions().size());
+    state.counters["incomplete_rebuilds"] = incomplete;
     control.Stop();
 }
 BENCHMARK(BM_Rebuild_Engine_99Titles)->Unit(benchmark::kMillisecond);

@@ -2,14 +2,15 @@
 
 #include "dvd/dvderror.h"
 
+#include <cstdio>
 #include <thread>
 
 namespace bench {
 
 using namespace engine;
 
-RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, Stopwatch::time_point requested)
-    : m_title(title), m_requested(requested), m_sink(display)
+RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested)
+    : m_title(title), m_trace(trace), m_requested(requested), m_sink(display, trace, requested)
 {
     EngineConfig config;
     config.sinks.push_back(&m_sink);
@@ -51,16 +52,27 @@ bool RealtimeRun::play(double seconds, Report &report, QString &error)
     const std::uint64_t framesBefore = first->presented - 1;
 
     const auto end = m_requested + std::chrono::duration_cast<Stopwatch::duration>(std::chrono::duration<double>(seconds));
-    while (Stopwatch::now() < end && !stopped())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
     const VideoPresenter::Stats &stats = m_engine->presenterStats();
+    std::int64_t offsetSeen = 0;
+    while (Stopwatch::now() < end && !stopped()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // With --trace, when the largest picture-to-sound offset grew (to find what causes it).
+        if (const std::int64_t offset = stats.maxAudioOffsetUs.load(); m_trace && offset != offsetSeen) {
+            offsetSeen = offset;
+            std::fprintf(stderr, "trace %9.1f ms  largest A/V offset now %.1f ms\n", msBetween(m_requested, Stopwatch::now()),
+                         double(offset) / 1000.0);
+        }
+    }
+
     report.videoFrames = m_sink.state().presented - framesBefore;
     report.framesDropped = stats.dropped.load();
     report.avOffsetMaxMs = double(stats.maxAudioOffsetUs.load()) / 1000.0;
     report.audioSeconds = m_audio ? m_audio->soundSeconds() : 0;
     report.audioStreamId = m_engine->snapshot().audioStreamId;
     report.audioOutput = m_engine->audioOutputName();
+    const CountingVideoSink::State last = m_sink.state();
+    report.displayWidth = last.width;
+    report.displayHeight = last.height;
     return true;
 }
 
@@ -72,6 +84,9 @@ std::vector<double> RealtimeRun::jumpToEachChapter(int chapters)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const int serialBefore = m_sink.state().serial;
         const auto asked = Stopwatch::now();
+        if (m_trace)
+            std::fprintf(stderr, "trace %9.1f ms  jump to chapter %d (shown serial %d)\n", msBetween(m_requested, asked), chapter,
+                         serialBefore);
         try {
             m_engine->navigation().playChapter(m_title, chapter);
         } catch (const DvdError &) {

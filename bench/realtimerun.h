@@ -19,7 +19,7 @@ namespace bench {
 class RealtimeRun {
 public:
     // Starts the engine and asks for `title`; `requested` is when the play was asked for.
-    RealtimeRun(const engine::DiscInfo &disc, int title, bool display, Stopwatch::time_point requested);
+    RealtimeRun(const engine::DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested);
 
     // Plays for `seconds` (or until the title ends) and fills the realtime figures of `report`.
     // False, with `error` set, when the title never showed a picture.
@@ -32,6 +32,7 @@ private:
     bool stopped();
 
     const int m_title;
+    const bool m_trace;
     const Stopwatch::time_point m_requested;
     CountingVideoSink m_sink;
     SubtitleOverlay m_subtitle;
