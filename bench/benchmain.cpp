@@ -8,7 +8,6 @@
 #include "dvd/dvderror.h"
 #include "dvd/engine/discinfo.h"
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <optional>
 
@@ -30,11 +29,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cordalune-bench: %s\n", usageError.c_str());
         return 2;
     }
-    // QPainter on images needs no window system; the offscreen platform keeps it that way.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
+    // No application object: the engine needs no event loop, and painting into images (the
+    // --display work) needs no window system. Leaving out the platform plugin, its fonts and
+    // its threads keeps the figures to the engine's own work.
 
     try {
         // The play request: from here to the first picture is first_frame_ms.
@@ -76,6 +73,7 @@ int main(int argc, char **argv)
         report.wallSeconds = bench::msBetween(requested, bench::Stopwatch::now()) / 1000.0;
         report.cpuSeconds = bench::processCpuSeconds() - cpuAtRequest;
         report.peakRssMb = bench::peakRssMb();
+        bench::residentBreakdown(report.rssSharedMb, report.rssPrivateMb);
 
         // Jumps are made on the real engine at normal speed (a decode run has none playing), after
         // the figures above are taken; they are left out of wall_s and cpu_s.

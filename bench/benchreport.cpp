@@ -1,5 +1,6 @@
 #include "bench/benchreport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +48,8 @@ QString toJson(const Report &report)
         {"wall_s", rounded(report.wallSeconds, 3)},
         {"cpu_s", rounded(report.cpuSeconds, 3)},
         {"peak_rss_mb", rounded(report.peakRssMb, 1)},
+        {"rss_shared_mb", rounded(report.rssSharedMb, 1)},
+        {"rss_private_mb", rounded(report.rssPrivateMb, 1)},
         {"first_frame_ms", optionalMs(report.firstFrameMs)},
         {"chapter_jump_ms", optionalMs(median(report.chapterJumpsMs))},
         {"chapter_jumps_ms", jumps},
@@ -73,6 +76,24 @@ double peakRssMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+void residentBreakdown(double &sharedMb, double &privateMb)
+{
+    sharedMb = privateMb = 0;
+    QFile file(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        const double mb = fields[1].toDouble() / 1024.0;
+        if (fields[0] == "Shared_Clean:" || fields[0] == "Shared_Dirty:")
+            sharedMb += mb;
+        else if (fields[0] == "Private_Clean:" || fields[0] == "Private_Dirty:")
+            privateMb += mb;
+    }
 }
 
 } // namespace bench

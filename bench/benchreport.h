@@ -18,6 +18,9 @@ struct Report {
     double wallSeconds = 0;
     double cpuSeconds = 0;
     double peakRssMb = 0;
+    // Where the resident memory is at the end (the peak has no breakdown): pages of shared
+    // libraries (FFmpeg's dependencies alone are tens of MB) against this process's own.
+    double rssSharedMb = 0, rssPrivateMb = 0;
     std::optional<double> firstFrameMs;
     std::vector<double> chapterJumpsMs; // one per chapter jumped to, in chapter order
     std::optional<double> avOffsetMaxMs;
@@ -32,6 +35,8 @@ QString toJson(const Report &report);
 // User + system CPU of this process so far, and its peak resident set.
 double processCpuSeconds();
 double peakRssMb();
+// Resident shared and private megabytes now, from /proc/self/smaps_rollup (0 when unreadable).
+void residentBreakdown(double &sharedMb, double &privateMb);
 
 using Stopwatch = std::chrono::steady_clock;
 inline double msBetween(Stopwatch::time_point from, Stopwatch::time_point to)
