@@ -426,11 +426,13 @@ void NavReader::holdStill(int length)
 {
     int serial;
     bool first;
+    std::uint64_t commands; // a command from here on ends the wait (it may already have come)
     {
         std::lock_guard lock(m_navMutex);
         first = !m_inStill;
         m_inStill = true;
         serial = m_serial;
+        commands = m_commands;
         publish();
     }
     if (first) {
@@ -438,7 +440,6 @@ void NavReader::holdStill(int length)
         m_output.waitIdle(std::chrono::milliseconds(1000));
     }
     std::unique_lock lock(m_navMutex);
-    const std::uint64_t commands = m_commands;
     const auto woken = [&] { return m_stopping || m_commands != commands; };
     if (length >= 0xff) {
         m_wake.wait(lock, woken);

@@ -16,6 +16,21 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+
+// Waits, running the UI thread's event loop, until `condition` holds; false on timeout.
+inline bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 class PlayingControl : public ::testing::Test {
 protected:
@@ -35,20 +50,6 @@ protected:
     }
 
     void TearDown() override { control.reset(); }
-
-    // Waits, running the UI thread's event loop, until `condition` holds; false on timeout.
-    static bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::yield();
-        }
-        return true;
-    }
 
     // Waits until the headless sink shows a picture whose centre is `colour`.
     bool showsColour(fixtures::Rgb colour, std::chrono::milliseconds timeout = std::chrono::seconds(10))

@@ -4,6 +4,8 @@
 #include "controlfixture.h"
 
 #include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -251,4 +253,26 @@ TEST_F(PlayingControl, DiscEndGoesBlackAfterTheLastPicture)
     EXPECT_TRUE(sink.state().picture.image.isNull());
     EXPECT_THROW(control->CurrentTitle(), DvdError);
     EXPECT_EQ(control->TitleCount(), 1); // the disc is still the one loaded
+}
+
+TEST_F(PlayingControl, MenuButtonsAnswerKeysAndClicks)
+{
+    play("basic");
+    ASSERT_TRUE(showsColour(fixtures::kMenuGrey));
+    // Enter activates the highlighted button (the first): title 1.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(control.get(), &enter);
+    EXPECT_TRUE(showsColour(fixtures::basic::title1Chapters[0].colour));
+    EXPECT_TRUE(eventually([&] { return playing(1, 1); }));
+
+    // Back to the title menu, then a click on the second button: title 2.
+    control->ShowMenu(2);
+    ASSERT_TRUE(showsColour(fixtures::kMenuGrey));
+    const fixtures::Rect button = fixtures::basic::kTitle2ButtonRect;
+    const QPointF at((button.x0 + button.x1) / 2.0 * control->width() / fixtures::kVideoWidth,
+                     (button.y0 + button.y1) / 2.0 * control->height() / fixtures::kVideoHeight);
+    QMouseEvent press(QEvent::MouseButtonPress, at, control->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(control.get(), &press);
+    EXPECT_TRUE(showsColour(fixtures::basic::title2Chapters[0].colour));
+    EXPECT_TRUE(eventually([&] { return playing(2, 1); }));
 }
