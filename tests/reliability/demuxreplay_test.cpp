@@ -4,6 +4,7 @@
 // corpus, whole, as the navigation would deliver them.
 
 #include "tests/fuzz/psdemuxcheck.h"
+#include "tests/fuzz/subpicturecheck.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,13 +13,15 @@
 
 namespace {
 
-std::string check(const QString &path)
+using Check = std::string (*)(std::span<const std::uint8_t>);
+
+std::string check(const QString &path, Check rules = psdemuxcheck::demuxAndCheck)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "cannot read";
     const QByteArray data = file.readAll();
-    return psdemuxcheck::demuxAndCheck({reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size())});
+    return rules({reinterpret_cast<const std::uint8_t *>(data.constData()), std::size_t(data.size())});
 }
 
 // Regular, readable files under `root` whose names match `filters` (all when empty).
@@ -47,6 +50,17 @@ TEST(DemuxReplay, FixtureAndDamagedVobsKeepTheRules)
     ASSERT_GT(vobs.size(), 20) << "the fixtures or the damaged corpus are missing";
     for (const QString &path : vobs)
         EXPECT_EQ(check(path), "") << qPrintable(path);
+}
+
+// Our subpicture decoder's rules (tests/fuzz/subpicturecheck.h) on the hostile units kept in
+// tests/fuzz/subpicture-regressions: sizes and offsets past the unit, a control chain that
+// loops back, reversed rectangles, runs longer than their line.
+TEST(SubpictureReplay, FoundUnitsKeepTheRules)
+{
+    const QStringList inputs = filesUnder(QStringLiteral(CORDALUNE_SOURCE_DIR "/tests/fuzz/subpicture-regressions"), {});
+    ASSERT_FALSE(inputs.isEmpty());
+    for (const QString &path : inputs)
+        EXPECT_EQ(check(path, subpicturecheck::decodeAndCheck), "") << qPrintable(path);
 }
 
 } // namespace
