@@ -44,6 +44,7 @@ private:
     const std::atomic<int> &m_selection;
     std::optional<AudioChunk> m_chunk; // output thread only
     std::size_t m_offset = 0;          // samples of m_chunk already played (interleaved count)
+    int m_clockSerial = -1;            // the timeline this feed last set the clock on
 };
 
 class AudioOutput {

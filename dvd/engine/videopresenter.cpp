@@ -52,6 +52,11 @@ void VideoPresenter::run()
                     break;
                 }
                 const Ticks90k early = frame->pts - *now;
+                if (frame->serial != m_shownSerial) {
+                    // The first picture of a new place replaces the old one at once and waits
+                    // on screen for its time; sound may start before it.
+                    break;
+                }
                 if (early <= Ticks90k(0)) {
                     drop = -early > DropAfter && !frame->still && m_input.size() > 0;
                     break;
@@ -85,7 +90,8 @@ void VideoPresenter::show(VideoFrame &frame)
             painter.drawImage(target, overlay->image);
         }
     }
-    if (std::optional<Ticks90k> now = m_clock.position(frame.serial)) {
+    // The first picture of a place is shown ahead of its time on purpose; the rest are measured.
+    if (std::optional<Ticks90k> now = m_clock.position(frame.serial); now && frame.serial == m_shownSerial) {
         const std::int64_t offset = std::abs(std::chrono::duration_cast<std::chrono::microseconds>(frame.pts - *now).count());
         if (m_clock.drivenByAudio(frame.serial) && offset > m_stats.maxAudioOffsetUs.load())
             m_stats.maxAudioOffsetUs = offset;
@@ -93,6 +99,7 @@ void VideoPresenter::show(VideoFrame &frame)
     Picture picture{frame.image, frame.pts, frame.serial, frame.stamp};
     for (VideoSink *sink : m_sinks)
         sink->present(picture);
+    m_shownSerial = frame.serial;
     m_stats.lastStamp = frame.stamp;
     m_stats.lastSerial = frame.serial;
     ++m_stats.presented;

@@ -62,6 +62,7 @@ private:
     const std::vector<VideoSink *> m_sinks;
     OverlaySource *const m_overlay;
     Stats m_stats;
+    int m_shownSerial = -1; // presenter thread only
     std::thread m_thread;
 };
 

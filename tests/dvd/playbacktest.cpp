@@ -276,3 +276,29 @@ TEST_F(PlayingControl, MenuButtonsAnswerKeysAndClicks)
     EXPECT_TRUE(showsColour(fixtures::basic::title2Chapters[0].colour));
     EXPECT_TRUE(eventually([&] { return playing(2, 1); }));
 }
+
+// The control's own choice of sound output, not the test's capture.
+class DefaultOutput : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(DefaultOutput, PlaysWhateverSoundTheMachineHas)
+{
+    // "dummy": SDL opens a device that discards; "no_such_driver": SDL cannot open any, and the
+    // engine plays on with its silent real-time output.
+    qputenv("SDL_AUDIODRIVER", GetParam());
+    engine::LatestFrameSink sink;
+    DvdEngineControl::Options options;
+    options.observer = &sink;
+    DvdEngineControl control(nullptr, options);
+    control.setDVDDirectory(fixtures::fixtureDir("plain"));
+    control.Play();
+    EXPECT_TRUE(sink.waitFor([](const engine::LatestFrameSink::State &s) { return !s.picture.image.isNull(); }, 10s));
+    ASSERT_TRUE(control.engine());
+    EXPECT_EQ(control.engine()->audioOutputName().startsWith(QStringLiteral("SDL")), std::string_view(GetParam()) == "dummy")
+        << control.engine()->audioOutputName().toStdString();
+    // Pictures keep coming at the pace of the (real-time) clock.
+    const std::uint64_t shown = sink.state().presented;
+    EXPECT_TRUE(sink.waitFor([&](const engine::LatestFrameSink::State &s) { return s.presented >= shown + 10; }, 10s));
+    qputenv("SDL_AUDIODRIVER", "dummy");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DefaultOutput, ::testing::Values("dummy", "no_such_driver"));
