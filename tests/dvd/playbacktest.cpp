@@ -302,3 +302,34 @@ TEST_P(DefaultOutput, PlaysWhateverSoundTheMachineHas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DefaultOutput, ::testing::Values("dummy", "no_such_driver"));
+
+TEST_F(PlayingControl, EncryptedCopyIsRecognised)
+{
+    // A copy of `plain` whose first video packet says it is scrambled, as a CSS disc copied
+    // without decryption does.
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/VIDEO_TS");
+    QDir().mkpath(target);
+    const QDir source(fixtures::fixtureDir("plain"));
+    for (const QString &name : source.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(source.filePath(name), target + QLatin1Char('/') + name));
+    QFile vob(target + QStringLiteral("/VTS_01_1.VOB"));
+    ASSERT_TRUE(vob.open(QIODevice::ReadWrite));
+    QByteArray head = vob.read(64 * 2048);
+    bool patched = false;
+    for (qsizetype at = 0; at + 2048 <= head.size() && !patched; at += 2048) {
+        const qsizetype pes = at + 14 + (head[at + 13] & 7);
+        if (head.mid(pes, 4) == QByteArray("\x00\x00\x01\xE0", 4)) {
+            head[pes + 6] = char(head[pes + 6] | 0x10);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    vob.seek(0);
+    vob.write(head);
+    vob.close();
+
+    control->setDVDDirectory(target);
+    EXPECT_THROW(control->Play(), DvdError);
+    EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: not supported"));
+}
