@@ -53,6 +53,7 @@ int main(int argc, char **argv)
             {
                 bench::DecodePipeline pipeline(disc, options->title, options->display);
                 result = pipeline.run(requested);
+                bench::residentBreakdown(report.rssSharedMb, report.rssPrivateMb); // while it still holds its memory
             }
             if (!result.error.isEmpty())
                 return failWith(QStringLiteral("%1: %2").arg(options->dir, result.error));
@@ -73,7 +74,8 @@ int main(int argc, char **argv)
         report.wallSeconds = bench::msBetween(requested, bench::Stopwatch::now()) / 1000.0;
         report.cpuSeconds = bench::processCpuSeconds() - cpuAtRequest;
         report.peakRssMb = bench::peakRssMb();
-        bench::residentBreakdown(report.rssSharedMb, report.rssPrivateMb);
+        if (realtime)
+            bench::residentBreakdown(report.rssSharedMb, report.rssPrivateMb);
 
         // Jumps are made on the real engine at normal speed (a decode run has none playing), after
         // the figures above are taken; they are left out of wall_s and cpu_s.

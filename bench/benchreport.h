@@ -18,8 +18,9 @@ struct Report {
     double wallSeconds = 0;
     double cpuSeconds = 0;
     double peakRssMb = 0;
-    // Where the resident memory is at the end (the peak has no breakdown): pages of shared
-    // libraries (FFmpeg's dependencies alone are tens of MB) against this process's own.
+    // Where the resident memory is at the end of the run, the engine still playing (the peak has
+    // no breakdown): pages of shared libraries (FFmpeg's dependencies alone are tens of MB)
+    // against this process's own.
     double rssSharedMb = 0, rssPrivateMb = 0;
     std::optional<double> firstFrameMs;
     std::vector<double> chapterJumpsMs; // one per chapter jumped to, in chapter order
