@@ -58,6 +58,7 @@ void SubpictureStage::onFlush(int serial)
 {
     std::lock_guard lock(m_mutex);
     m_flushSerial = serial;
+    ++m_flushes;
     for (Stream &stream : m_streams) {
         stream.track.clear();
         stream.serial = -1;
@@ -89,6 +90,12 @@ std::uint64_t SubpictureStage::packets() const
 {
     std::lock_guard lock(m_mutex);
     return m_packets;
+}
+
+std::uint64_t SubpictureStage::version() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_packets + m_flushes;
 }
 
 } // namespace interactive

@@ -29,6 +29,8 @@ struct SubpictureChoice {
     bool displayOn = false; // false: forced units only
     std::optional<dvd::Highlight> highlight;
     std::optional<dvd::Clut> clut; // nothing keeps the last colours
+
+    friend bool operator==(const SubpictureChoice &, const SubpictureChoice &) = default;
 };
 
 // In a title: the selected logical stream's physical number and the display flag. In a menu:
@@ -46,6 +48,9 @@ public:
     std::optional<dvd::SubpictureTrack::Overlay> overlayAt(engine::Ticks90k pts, int serial, const SubpictureChoice &choice);
 
     std::uint64_t packets() const;
+    // Changes whenever what overlayAt could answer may have changed (a packet, a flush): a
+    // still picture is painted again when it does.
+    std::uint64_t version() const;
 
 private:
     struct Stream {
@@ -57,6 +62,7 @@ private:
     std::array<Stream, 32> m_streams;
     int m_flushSerial = 0;
     std::uint64_t m_packets = 0;
+    std::uint64_t m_flushes = 0;
 };
 
 } // namespace interactive
