@@ -103,7 +103,7 @@ private:
     PacketQueue m_videoPackets{4 * 1024 * 1024, Ticks90k(90000)};
     PacketQueue m_audioPackets{4 * 1024 * 1024, Ticks90k(2 * 90000)};
     VideoFrameQueue m_pictures{3};
-    AudioChunkQueue m_chunks{8}; // ~0.25 s: also how long an audio switch takes to be heard
+    AudioChunkQueue m_chunks{OutputRate * 150 / 1000}; // 0.15 s
     std::atomic<int> m_audioSelection{-1};
     AudioFeed m_feed{m_chunks, m_clock, m_audioSelection};
 

@@ -27,6 +27,15 @@ struct AudioChunk {
 };
 
 using VideoFrameQueue = SerialQueue<VideoFrame>;
-using AudioChunkQueue = SerialQueue<AudioChunk>;
+
+// Bounded by the sound it holds, in sample frames: that much is always ready for the device,
+// and that much is what a stream switch throws away before the new stream is heard.
+class AudioChunkQueue : public SerialQueue<AudioChunk> {
+public:
+    explicit AudioChunkQueue(std::size_t capacityFrames)
+        : SerialQueue<AudioChunk>(capacityFrames, [](const AudioChunk &c) { return c.samples.size() / 2; })
+    {
+    }
+};
 
 } // namespace engine

@@ -34,7 +34,7 @@ protected:
 
     std::chrono::steady_clock::time_point now{std::chrono::steady_clock::time_point() + 1h};
     Clock clock{[this] { return now; }};
-    AudioChunkQueue chunks{16};
+    AudioChunkQueue chunks{48000};
     std::atomic<int> selection{0x80};
     AudioFeed feed{chunks, clock, selection};
 };

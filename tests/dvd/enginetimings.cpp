@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <span>
 #include <cstdio>
 #include <vector>
 
@@ -52,10 +53,13 @@ int main(int argc, char **argv)
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
     engine::LatestFrameSink sink;
+    engine::PacedAudioOutput *capture = nullptr;
     DvdEngineControl::Options options;
     options.observer = &sink;
-    options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
-        return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
+    options.audioOutput = [&](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+        auto output = std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Capture);
+        capture = output.get();
+        return output;
     };
     DvdEngineControl control(nullptr, options);
 
@@ -91,16 +95,36 @@ int main(int argc, char **argv)
         }
     }
 
-    // A whole title with sound switched every second.
+    // A whole title with the sound switched every second: how long until the new tone is heard.
+    Figures audioSwitch;
     control.PlayTitle(1);
-    for (int s = 0; s < 8; ++s) {
+    const int tones[] = {440, 880, 1320};
+    for (int s = 1; s <= 6; ++s) {
         QElapsedTimer timer;
         timer.start();
         while (timer.elapsed() < 1000)
             app.processEvents(QEventLoop::AllEvents, 20);
+        const int stream = s % 3;
+        const std::size_t from = capture->capturedFrames();
         try {
-            control.setCurrentAudioStream(s % 3);
+            control.setCurrentAudioStream(stream);
         } catch (const DvdError &) {
+            continue;
+        }
+        capture->waitForFrames(from + 48000, std::chrono::seconds(3));
+        const std::vector<std::int16_t> heard = capture->captured();
+        if (qEnvironmentVariableIsSet("CORDALUNE_TIMINGS_VERBOSE")) {
+            for (std::size_t at = from; (at + 960) * 2 <= heard.size(); at += 4800)
+                std::printf("  stream %d +%zu ms: tone %d\n", stream, (at - from) / 48,
+                            mediacheck::dominantTone(std::span<const std::int16_t>(heard.data() + at * 2, 960 * 2), tones));
+        }
+        // The first 20 ms window from the switch on whose tone is the new stream's.
+        for (std::size_t at = from; (at + 960) * 2 <= heard.size(); at += 480) {
+            const std::span<const std::int16_t> window(heard.data() + at * 2, 960 * 2);
+            if (mediacheck::dominantTone(window, tones) == tones[stream]) {
+                audioSwitch.add((at - from) / 48.0);
+                break;
+            }
         }
     }
     if (control.engine()) {
@@ -112,6 +136,7 @@ int main(int argc, char **argv)
 
     firstPicture.print("Play to first picture (plain)");
     chapterPicture.print("PlayChapterInTitle to its first picture (basic)");
+    audioSwitch.print("CurrentAudioStream to the new tone heard");
     std::printf("%-48s %.1f ms\n", "largest picture-to-sound offset", largestOffsetUs / 1000.0);
     return 0;
 }
