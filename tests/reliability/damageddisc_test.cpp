@@ -176,23 +176,34 @@ INSTANTIATE_TEST_SUITE_P(Corpus, DamagedDisc, ::testing::ValuesIn(Cases),
                              return name;
                          });
 
-// A VOB that is a FIFO nobody writes to: open() on it blocks until a writer comes, so any open
-// of it without O_NONBLOCK hangs the opener. Made here, in a temporary directory, because in
-// the build tree anything that reads every file (grep -r) would block on it.
-TEST(DamagedDiscFifo, VobThatBlocksOnOpenDoesNotHang)
+// A disc file that is a FIFO nobody writes to: open() on it blocks until a writer comes, so any
+// open of it without O_NONBLOCK hangs the opener. Made here, in a temporary directory, because
+// in the build tree anything that reads every file (grep -r) would block on it.
+class DamagedDiscFifo : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(DamagedDiscFifo, FileThatBlocksOnOpenDoesNotHang)
 {
+    const QString fifoName = QLatin1String(GetParam());
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     const QString directory = scratch.filePath(QStringLiteral("VIDEO_TS"));
     ASSERT_TRUE(QDir().mkpath(directory));
     const QDir source(QStringLiteral(CORDALUNE_FIXTURES_DIR "/plain/VIDEO_TS"));
     for (const QString &name : source.entryList(QDir::Files)) {
-        if (name != QLatin1String("VTS_01_1.VOB")) {
+        if (name != fifoName) {
             ASSERT_TRUE(QFile::copy(source.filePath(name), directory + QLatin1Char('/') + name));
         }
     }
-    ASSERT_EQ(::mkfifo(qPrintable(directory + QStringLiteral("/VTS_01_1.VOB")), 0644), 0);
-    playDamaged(directory, {"vob-fifo", Expect::Fails}, Expect::Fails);
+    ASSERT_EQ(::mkfifo(qPrintable(directory + QLatin1Char('/') + fifoName), 0644), 0);
+    const std::string label = "fifo " + fifoName.toStdString();
+    playDamaged(directory, {label.c_str(), Expect::Fails}, Expect::Fails);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedDiscFifo, ::testing::Values("VTS_01_1.VOB", "VIDEO_TS.IFO", "VTS_01_0.IFO"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
 
 } // namespace
