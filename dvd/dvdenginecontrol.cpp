@@ -76,7 +76,8 @@ void DvdEngineControl::drainEvents()
 
 void DvdEngineControl::setDVDDirectory(const QString &directory)
 {
-    if (directory != m_directory && m_engine) {
+    // Another folder is another disc: what was loaded (and playing) goes.
+    if (directory != m_directory && (m_engine || m_disc)) {
         teardown();
         m_state = State::NoDisc;
         m_disc.reset();
@@ -98,6 +99,8 @@ void DvdEngineControl::Play()
         if (m_options.observer)
             config.sinks.push_back(m_options.observer);
         config.audioOutput = m_options.audioOutput;
+        config.subpictures = m_options.subpictures;
+        config.overlay = m_options.overlay;
         config.wake = [this] {
             if (!m_drainPosted.exchange(true))
                 QMetaObject::invokeMethod(this, [this] { drainEvents(); }, Qt::QueuedConnection);

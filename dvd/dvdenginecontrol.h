@@ -27,6 +27,8 @@
 namespace engine {
 class Engine;
 class LatestFrameSink;
+class OverlaySource;
+class SubpictureSink;
 class VideoSink;
 }
 
@@ -36,6 +38,10 @@ public:
     struct Options {
         engine::AudioOutputFactory audioOutput = engine::defaultAudioOutputFactory();
         engine::VideoSink *observer = nullptr; // a second sink (headless), e.g. for tests
+        // Plug-ins for subpictures and menu highlights: the packets of streams 0x20-0x3F go to
+        // `subpictures` (reader thread), `overlay` is blended into each picture (presenter thread).
+        engine::SubpictureSink *subpictures = nullptr;
+        engine::OverlaySource *overlay = nullptr;
     };
 
     explicit DvdEngineControl(QWidget *parent = nullptr);

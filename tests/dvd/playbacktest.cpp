@@ -333,3 +333,15 @@ TEST_F(PlayingControl, EncryptedCopyIsRecognised)
     EXPECT_THROW(control->Play(), DvdError);
     EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: not supported"));
 }
+
+TEST_F(PlayingControl, AnotherFolderUnloadsTheDisc)
+{
+    play("basic");
+    ASSERT_TRUE(showsColour(fixtures::kMenuGrey));
+    control->Stop();
+    EXPECT_EQ(control->TitleCount(), 2); // stopped, still loaded
+    control->setDVDDirectory(fixtures::fixtureDir("manytitles"));
+    EXPECT_THROW(control->TitleCount(), DvdError);
+    control->Play();
+    EXPECT_EQ(control->TitleCount(), fixtures::manytitles::kTitleCount);
+}
