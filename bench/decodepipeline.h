@@ -76,7 +76,7 @@ private:
     engine::PacketQueue m_videoPackets{4 * 1024 * 1024, engine::Ticks90k(90000)};
     engine::PacketQueue m_audioPackets{4 * 1024 * 1024, engine::Ticks90k(2 * 90000)};
     engine::VideoFrameQueue m_pictures{3};
-    engine::AudioChunkQueue m_chunks{8};
+    engine::AudioChunkQueue m_chunks{engine::OutputRate * 150 / 1000}; // 0.15 s, as the engine
     std::atomic<int> m_audioSelection{engine::NoAudioStream};
 
     Block m_block; // reader thread only
