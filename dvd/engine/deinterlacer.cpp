@@ -82,10 +82,8 @@ void Deinterlacer::process(AVFrame *frame, const Output &out)
 
 void Deinterlacer::finish(const Output &out)
 {
-    if (m_graph && m_source) {
-        av_buffersrc_add_frame_flags(m_source, nullptr, 0);
+    if (m_graph && m_source && av_buffersrc_add_frame_flags(m_source, nullptr, 0) >= 0)
         drain(out);
-    }
     reset();
 }
 
