@@ -20,8 +20,8 @@ int audioStreamId(EsKind kind, int index)
     }
 }
 
-AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const std::atomic<int> &selection)
-    : m_input(input), m_output(output), m_selection(selection)
+AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const std::atomic<int> &selection, const Clock &clock)
+    : m_input(input), m_output(output), m_selection(selection), m_clock(clock)
 {
 }
 
@@ -95,13 +95,54 @@ void AudioDecoder::handle(const QueuedPacket &packet)
     if (packet.type != QueuedPacket::Type::Data)
         return;
     const int wanted = m_selection.load();
-    const int id = audioStreamId(packet.kind, packet.index);
-    if (packet.serial != m_serial || wanted != m_streamId) {
+    if (packet.serial != m_serial) {
         m_serial = packet.serial;
         m_streamId = wanted;
         m_codec.reset();
+        m_recent.clear();
+    } else if (wanted != m_streamId) {
+        m_streamId = wanted;
+        m_codec.reset();
+        replayRecent();
     }
-    if (id != wanted || wanted == NoAudioStream)
+    remember(packet);
+    decodePacket(packet);
+}
+
+void AudioDecoder::remember(const QueuedPacket &packet)
+{
+    m_recent.push_back(packet);
+    // About a second of every stream: more than the decoder runs ahead of what is heard.
+    while (m_recent.size() > 512
+           || (m_recent.size() > 1 && m_recent.front().pts && packet.pts && (*packet.pts - *m_recent.front().pts) > Ticks90k(90000)))
+        m_recent.pop_front();
+}
+
+void AudioDecoder::replayRecent()
+{
+    const std::optional<Ticks90k> now = m_clock.position(m_serial);
+    if (!now || m_streamId == NoAudioStream)
+        return;
+    // Start at the new stream's last packet that begins at or before the clock, so the parser
+    // has found its frames by the time the sound is due.
+    std::size_t start = m_recent.size();
+    for (std::size_t i = 0; i < m_recent.size(); ++i) {
+        const QueuedPacket &p = m_recent[i];
+        if (audioStreamId(p.kind, p.index) != m_streamId || !p.pts)
+            continue;
+        if (*p.pts <= *now || start == m_recent.size())
+            start = i;
+        if (*p.pts > *now)
+            break;
+    }
+    for (std::size_t i = start; i < m_recent.size() && m_outputOk; ++i)
+        decodePacket(m_recent[i]);
+}
+
+void AudioDecoder::decodePacket(const QueuedPacket &packet)
+{
+    const int id = audioStreamId(packet.kind, packet.index);
+    if (id != m_streamId || m_streamId == NoAudioStream)
         return;
     if (!m_codec && !openCodec(packet.kind))
         return;

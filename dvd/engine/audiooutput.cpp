@@ -14,8 +14,9 @@ namespace {
 // clock follows the sound.
 constexpr Ticks90k EarlyTolerance{90000 * 40 / 1000};
 constexpr Ticks90k LateTolerance{90000 * 150 / 1000};
-// When the picture anchored the clock of a timeline first, sound from before that moment is
-// skipped rather than pulling the clock (and the picture) back.
+// When the picture anchored the clock of a timeline first, or the sound switches to another
+// stream, sound from before the clock is skipped rather than pulling the clock (and the
+// picture) back.
 constexpr Ticks90k JoinTolerance{90000 * 20 / 1000};
 
 Ticks90k samplesToTicks(std::size_t frames) { return Ticks90k(std::int64_t(frames) * 90000 / OutputRate); }
@@ -59,7 +60,8 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
                 written += n;
                 continue;
             }
-            const Ticks90k lateLimit = m_clockSerial == m_chunk->serial ? LateTolerance : JoinTolerance;
+            const bool joining = m_clockSerial != m_chunk->serial || m_clockStream != m_chunk->streamId;
+            const Ticks90k lateLimit = joining ? JoinTolerance : LateTolerance;
             if (-ahead > lateLimit) {
                 // Long overdue (the picture ran ahead on its own): skip to what is due now.
                 const std::size_t skip = std::size_t((-ahead).count() * OutputRate / 90000) * OutputChannels;
@@ -70,6 +72,7 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
         if (!clockSet) {
             m_clock.set(chunkPosition - heardAt, m_chunk->serial, now);
             m_clockSerial = m_chunk->serial;
+            m_clockStream = m_chunk->streamId;
             clockSet = true;
         }
         const std::size_t n = std::min(out.size() - written, m_chunk->samples.size() - m_offset);

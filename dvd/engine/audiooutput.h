@@ -45,6 +45,7 @@ private:
     std::optional<AudioChunk> m_chunk; // output thread only
     std::size_t m_offset = 0;          // samples of m_chunk already played (interleaved count)
     int m_clockSerial = -1;            // the timeline this feed last set the clock on
+    int m_clockStream = -1;            // and the stream it played then
 };
 
 class AudioOutput {

@@ -13,7 +13,7 @@ Engine::Engine(const DiscInfo &disc, EngineConfig config)
     if (!m_audioOutput)
         m_audioOutput = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
     m_presenter = std::make_unique<VideoPresenter>(m_pictures, m_clock, m_config.sinks, m_config.overlay);
-    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection);
+    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection, m_clock);
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect());
 
     for (VideoSink *sink : m_config.sinks)
