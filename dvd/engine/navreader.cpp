@@ -334,6 +334,12 @@ void NavReader::readNav()
         m_state.pgcLength = length;
     }
     m_state.restrictions = dvdnav_get_restrictions(nav);
+    // An angle change takes effect at a VOBU boundary, inside the cell.
+    int32_t angle = 1, angles = 1;
+    if (dvdnav_get_angle_info(nav, &angle, &angles) == DVDNAV_STATUS_OK) {
+        m_state.angle = angle;
+        m_state.angleCount = angles;
+    }
 }
 
 void NavReader::updateAudio()
@@ -543,6 +549,8 @@ bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpict
         m_state.subpictureStream = subpicture;
     if (subpictureOn)
         m_state.subpictureOn = *subpictureOn;
+    if (angle >= 1)
+        m_state.angle = angle;
     updateAudio();
     publish();
     return true;
