@@ -23,7 +23,7 @@ DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display)
                                 },
                                 [this] { ++m_drainsDone; }});
     }
-    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection);
+    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection, m_clock);
 }
 
 DecodePipeline::~DecodePipeline() { shutdown(); }

@@ -20,6 +20,7 @@
 #include "bench/displaywork.h"
 #include "bench/plainvideodecoder.h"
 #include "dvd/engine/audiodecoder.h"
+#include "dvd/engine/clock.h"
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/framequeue.h"
 #include "dvd/engine/navreader.h"
@@ -78,6 +79,7 @@ private:
     engine::VideoFrameQueue m_pictures{3};
     engine::AudioChunkQueue m_chunks{engine::OutputRate * 150 / 1000}; // 0.15 s, as the engine
     std::atomic<int> m_audioSelection{engine::NoAudioStream};
+    engine::Clock m_clock; // never set: nothing is played, so an audio switch has no "now".
 
     Block m_block; // reader thread only
     engine::PsDemuxer m_demuxer;
