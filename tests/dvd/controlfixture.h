@@ -27,7 +27,8 @@ inline bool eventually(const std::function<bool()> &condition, std::chrono::mill
         if (timer.elapsed() > timeout.count())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::yield();
+        // Polling granularity, so that the test does not starve the engine's threads.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
