@@ -159,10 +159,14 @@ TEST_F(PlayingControl, StopShowsBlackAndPlayResumesWhereItStopped)
     play("basic");
     control->PlayChapterInTitle(1, 2);
     ASSERT_TRUE(showsColour(fixtures::basic::title1Chapters[1].colour));
+    const engine::Ticks90k chapterStart = sink.state().picture.pts;
     control->setCurrentAudioStream(1);
     EXPECT_EQ(hearTone(880, kTones, 2s), 880);
+    // Stop well inside the chapter, so that resuming at its start would be told apart.
+    ASSERT_TRUE(sink.waitFor([&](const State &s) { return s.picture.pts >= chapterStart + engine::Ticks90k(135000); }, 5s));
 
     control->PreStopCall();
+    const engine::Ticks90k stoppedAt = sink.state().picture.pts;
     control->Stop();
     EXPECT_TRUE(sink.state().picture.image.isNull());
     EXPECT_THROW(control->CurrentTitle(), DvdError);
@@ -170,6 +174,10 @@ TEST_F(PlayingControl, StopShowsBlackAndPlayResumesWhereItStopped)
     control->Play();
     control->PostStartCall();
     EXPECT_TRUE(showsColour(fixtures::basic::title1Chapters[1].colour));
+    const engine::Ticks90k resumedAt = sink.state().picture.pts;
+    // Within a VOBU or so of where it stopped (the seek lands on a VOBU start).
+    EXPECT_GT(resumedAt, chapterStart + engine::Ticks90k(45000)) << chapterStart.count() << " " << stoppedAt.count() << " " << resumedAt.count();
+    EXPECT_LT(std::abs((resumedAt - stoppedAt).count()), 72000);
     EXPECT_TRUE(eventually([&] { return playing(1, 2); }));
     EXPECT_EQ(control->CurrentAudioStream(), 1);
     EXPECT_EQ(hearTone(880, kTones, 2s), 880);
