@@ -20,7 +20,9 @@ SubpictureChoice choiceFor(const engine::NavSnapshot &state)
     case engine::NavDomain::VmgMenu:
     case engine::NavDomain::VtsMenu:
     case engine::NavDomain::FirstPlay:
-        choice.physical = 0;
+        // The menu's stream 0, as its program chain maps it (a wide menu may carry its buttons
+        // in another sub-stream); sub-stream 0 when the chain maps none.
+        choice.physical = state.subpicturePhysical[0] >= 0 ? state.subpicturePhysical[0] : 0;
         choice.displayOn = true;
         break;
     default:
