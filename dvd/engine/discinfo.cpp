@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -97,8 +98,17 @@ QString findFile(const QDir &folder, const QString &name)
     return {};
 }
 
+// A FIFO or device in place of a disc file would block every reader that opens it.
+bool isRegularFile(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void checkReadable(const QString &path)
 {
+    if (!isRegularFile(path))
+        fail(QStringLiteral("Cannot read %1: not a regular file").arg(QFileInfo(path).fileName()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         const int error = errno;
@@ -138,11 +148,19 @@ DiscInfo DiscInfo::load(const QString &directory)
         fail(QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is missing"));
 
     // Every IFO and VOB must be readable; say which one is not.
-    const QStringList files = folder.entryList({QStringLiteral("*.IFO"), QStringLiteral("*.VOB"),
-                                                QStringLiteral("*.ifo"), QStringLiteral("*.vob")},
-                                               QDir::Files, QDir::Name);
-    for (const QString &name : files)
+    const QStringList files = folder.entryList({QStringLiteral("*.IFO"), QStringLiteral("*.VOB"), QStringLiteral("*.BUP"),
+                                                QStringLiteral("*.ifo"), QStringLiteral("*.vob"), QStringLiteral("*.bup")},
+                                               QDir::Files | QDir::System, QDir::Name);
+    for (const QString &name : files) {
+        // Backups are read only when their IFO is damaged: they need not be readable, but must
+        // not block whoever opens them.
+        if (name.endsWith(QLatin1String(".BUP"), Qt::CaseInsensitive)) {
+            if (!isRegularFile(folder.filePath(name)))
+                fail(QStringLiteral("Cannot read %1: not a regular file").arg(name));
+            continue;
+        }
         checkReadable(folder.filePath(name));
+    }
 
     DiscInfo info;
     info.navigationPath = QDir::cleanPath(folder.absolutePath());
@@ -186,7 +204,7 @@ DiscInfo DiscInfo::load(const QString &directory)
 
     // A folder copied without decryption plays as noise; tell the user instead.
     const QString firstVob = findFile(folder, QStringLiteral("VTS_01_1.VOB"));
-    if (!firstVob.isEmpty()) {
+    if (!firstVob.isEmpty() && isRegularFile(firstVob)) {
         QFile vob(firstVob);
         if (vob.open(QIODevice::ReadOnly)) {
             const QByteArray head = vob.read(64 * 2048);

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -360,4 +361,20 @@ TEST_F(PlayingControl, AnotherFolderUnloadsTheDisc)
     EXPECT_THROW(control->TitleCount(), DvdError);
     control->Play();
     EXPECT_EQ(control->TitleCount(), fixtures::manytitles::kTitleCount);
+}
+
+TEST_F(PlayingControl, FifoInPlaceOfAVobFailsInsteadOfBlocking)
+{
+    QTemporaryDir dir;
+    const QString target = dir.path() + QStringLiteral("/VIDEO_TS");
+    QDir().mkpath(target);
+    const QDir source(fixtures::fixtureDir("plain"));
+    for (const QString &name : source.entryList(QDir::Files)) {
+        if (name != QStringLiteral("VTS_01_1.VOB"))
+            ASSERT_TRUE(QFile::copy(source.filePath(name), target + QLatin1Char('/') + name));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(target + QStringLiteral("/VTS_01_1.VOB")).constData(), 0644), 0);
+    control->setDVDDirectory(target);
+    EXPECT_THROW(control->Play(), DvdError);
+    EXPECT_EQ(control->errorLine(), QStringLiteral("Cannot read VTS_01_1.VOB: not a regular file"));
 }
