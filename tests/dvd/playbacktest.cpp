@@ -370,8 +370,9 @@ TEST_F(PlayingControl, FifoInPlaceOfAVobFailsInsteadOfBlocking)
     QDir().mkpath(target);
     const QDir source(fixtures::fixtureDir("plain"));
     for (const QString &name : source.entryList(QDir::Files)) {
-        if (name != QStringLiteral("VTS_01_1.VOB"))
+        if (name != QStringLiteral("VTS_01_1.VOB")) {
             ASSERT_TRUE(QFile::copy(source.filePath(name), target + QLatin1Char('/') + name));
+        }
     }
     ASSERT_EQ(::mkfifo(QFile::encodeName(target + QStringLiteral("/VTS_01_1.VOB")).constData(), 0644), 0);
     control->setDVDDirectory(target);
