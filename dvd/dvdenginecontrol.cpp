@@ -4,6 +4,11 @@
 #include "dvd/engine/languagenames.h"
 #include "dvd/engine/streamdescription.h"
 #include "dvd/engine/videosink.h"
+#include "dvd/disc/useroperations.h"
+#include "dvd/disc/videogeometry.h"
+#include "dvd/disc/streamcommand.h"
+#include "dvd/interactive/buttoninput.h"
+#include "dvd/interactive/videoareainput.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,6 +20,25 @@ namespace {
 
 [[noreturn]] void fail(const char *text) { throw DvdError(text); }
 
+void refuseIf(const std::optional<std::string> &reason)
+{
+    if (reason)
+        throw DvdError(*reason);
+}
+
+// Logical streams available in the program chain, as a bit mask.
+template <std::size_t N>
+std::uint32_t availableMask(const std::array<int, N> &physical)
+{
+    std::uint32_t mask = 0;
+    for (std::size_t s = 0; s < N; ++s)
+        if (physical[s] >= 0)
+            mask |= 1u << s;
+    return mask;
+}
+
+constexpr int WatchIntervalMs = 40;
+
 } // namespace
 
 DvdEngineControl::DvdEngineControl(QWidget *parent) : DvdEngineControl(parent, Options{}) {}
@@ -25,6 +49,13 @@ DvdEngineControl::DvdEngineControl(QWidget *parent, Options options)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    m_watch.setInterval(WatchIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        try {
+            watch();
+        } catch (...) {
+        }
+    });
 }
 
 DvdEngineControl::~DvdEngineControl() { m_engine.reset(); }
@@ -54,8 +85,33 @@ void DvdEngineControl::showError(const QString &text)
 
 void DvdEngineControl::teardown()
 {
+    const bool playing = m_engine != nullptr;
+    m_watch.stop();
     m_engine.reset();
+    m_paintedChoice.reset();
     showError(QString());
+    if (playing)
+        reportMenus(m_menus.stopped());
+}
+
+void DvdEngineControl::reportMenus(const std::vector<std::pair<int, bool>> &changes)
+{
+    for (const auto &[id, available] : changes)
+        emit OnShowMenu(id, available ? DvdTrue : DvdFalse);
+}
+
+void DvdEngineControl::watch()
+{
+    if (!m_engine)
+        return;
+    const NavSnapshot state = m_engine->snapshot();
+    // Until the disc's virtual machine has reached a first place there is nothing to report.
+    if (state.domain != NavDomain::Starting)
+        reportMenus(m_menus.update(state));
+    if (m_menuReturn && state.domain == NavDomain::Title && state.title != m_menuReturn->title)
+        m_menuReturn.reset(); // another title is being watched: that is the place to keep now
+    if (!m_paintedChoice || *m_paintedChoice != interactive::choiceFor(state) || m_paintedVersion != m_stage->version())
+        update();
 }
 
 void DvdEngineControl::drainEvents()
@@ -66,9 +122,11 @@ void DvdEngineControl::drainEvents()
     for (const EngineEvent &event : m_engine->takeEvents()) {
         if (event.kind == EngineEvent::Kind::Stopped) {
             // The disc ended (or failed): black, or the reason on black.
+            m_watch.stop();
             m_engine.reset();
             m_state = State::Stopped;
             showError(event.text);
+            reportMenus(m_menus.stopped());
             return;
         }
     }
@@ -99,7 +157,8 @@ void DvdEngineControl::Play()
         if (m_options.observer)
             config.sinks.push_back(m_options.observer);
         config.audioOutput = m_options.audioOutput;
-        config.subpictures = m_options.subpictures;
+        m_stage = std::make_unique<interactive::SubpictureStage>();
+        config.subpictures = m_options.subpictures ? m_options.subpictures : m_stage.get();
         config.overlay = m_options.overlay;
         config.wake = [this] {
             if (!m_drainPosted.exchange(true))
@@ -109,6 +168,9 @@ void DvdEngineControl::Play()
         m_disc = std::move(disc);
         m_discDirectory = m_directory;
         m_state = State::Playing;
+        m_menuReturn.reset();
+        m_menus.load(dvd::DiscMenus::read(m_directory));
+        m_watch.start();
     } catch (const DvdError &error) {
         m_engine.reset();
         m_disc.reset();
@@ -140,19 +202,27 @@ void DvdEngineControl::PreStopCall()
     }
     const NavSnapshot state = m_engine->snapshot();
     if (state.domain != NavDomain::Title) {
-        m_resume.reset();
+        // In a menu: the title left for the root menu, if PreRootMenuCall kept it.
+        if (m_menuReturn)
+            m_resume = ResumePoint{m_discDirectory, *m_menuReturn};
+        else
+            m_resume.reset();
         return;
     }
-    ResumePoint point;
-    point.disc = m_discDirectory;
-    point.position.title = state.title;
-    point.position.chapter = std::max(1, state.chapter);
-    point.position.sector = state.sector;
-    point.position.audio = state.audioStream;
-    point.position.subpicture = state.subpictureStream;
-    point.position.subpictureOn = state.subpictureOn;
-    point.position.angle = state.angle;
-    m_resume = point;
+    m_resume = ResumePoint{m_discDirectory, positionOf(state)};
+}
+
+NavPosition DvdEngineControl::positionOf(const NavSnapshot &state) const
+{
+    NavPosition position;
+    position.title = state.title;
+    position.chapter = std::max(1, state.chapter);
+    position.sector = state.sector;
+    position.audio = state.audioStream;
+    position.subpicture = state.subpictureStream;
+    position.subpictureOn = state.subpictureOn;
+    position.angle = state.angle;
+    return position;
 }
 
 void DvdEngineControl::Stop()
@@ -227,8 +297,7 @@ void DvdEngineControl::PlayTitle(int title)
     const NavSnapshot state = requirePlaying();
     if (title < 1 || title > int(m_disc->titles.size()))
         fail("No such title");
-    if (state.restrictions.title_play)
-        fail("The disc does not allow playing a title now");
+    refuseIf(dvd::refuseOperation(state.restrictions, dvd::UserOperation::TitlePlay));
     m_engine->navigation().playTitle(title);
 }
 
@@ -239,8 +308,8 @@ void DvdEngineControl::PlayChapterInTitle(int title, int chapter)
         fail("No such title");
     if (chapter < 1 || chapter > m_disc->titles[std::size_t(title - 1)].chapters)
         fail("No such chapter");
-    if (state.restrictions.time_or_chapter_search)
-        fail("The disc does not allow playing a chapter now");
+    const bool sameTitle = state.domain == NavDomain::Title && state.title == title;
+    refuseIf(dvd::refuseOperation(state.restrictions, dvd::chapterPlayOperation(sameTitle)));
     m_engine->navigation().playChapter(title, chapter);
 }
 
@@ -334,9 +403,9 @@ void DvdEngineControl::setCurrentSubpictureStream(int stream)
     if (stream < 0 || stream >= int(streams(state).subpictures.size()))
         fail("No such subpicture stream");
     if (state.domain != NavDomain::Title)
-        return;
-    if (state.restrictions.subpic_stream_change)
-        fail("The disc does not allow changing the subpicture stream now");
+        return; // a menu's subpictures are its buttons
+    refuseIf(dvd::refuseSubpictureChange(stream, int(streams(state).subpictures.size()), availableMask(state.subpicturePhysical),
+                                         state.restrictions));
     m_engine->navigation().setStreams(-1, stream, std::nullopt, -1);
 }
 
@@ -351,6 +420,8 @@ void DvdEngineControl::setSubpictureOn(DvdBool on)
     const NavSnapshot state = requirePlaying();
     if (state.domain != NavDomain::Title)
         fail("Not playing a title");
+    // Turning the display on or off is a subpicture change for the disc.
+    refuseIf(dvd::refuseOperation(state.restrictions, dvd::UserOperation::SubpictureStreamChange));
     m_engine->navigation().setStreams(-1, -1, on != 0, -1);
 }
 
@@ -363,26 +434,58 @@ void DvdEngineControl::setCurrentAngle(int angle)
     const NavSnapshot state = requirePlaying();
     if (angle < 1 || angle > state.angleCount)
         fail("No such angle");
-    if (state.restrictions.angle_change)
-        fail("The disc does not allow changing the angle now");
+    refuseIf(dvd::refuseAngleChange(angle, state.angleCount, state.restrictions));
     m_engine->navigation().setStreams(-1, -1, std::nullopt, angle);
 }
 
-DvdBool DvdEngineControl::OperationAllowed(int) { fail("Not supported yet"); }
+DvdBool DvdEngineControl::OperationAllowed(int userOperation)
+{
+    const NavSnapshot state = requirePlaying();
+    return dvd::isUserOperation(userOperation) && !dvd::prohibited(state.restrictions, userOperation) ? DvdTrue : DvdFalse;
+}
 
 void DvdEngineControl::ShowMenu(int menuId)
 {
-    requirePlaying();
-    if (menuId < 2 || menuId > 7)
+    const NavSnapshot state = requirePlaying();
+    if (menuId < dvd::kFirstMenuId || menuId > dvd::kLastMenuId)
         fail("No such menu");
+    refuseIf(m_menus.refuse(state, menuId));
     m_engine->navigation().callMenu(menuId);
 }
 
-void DvdEngineControl::PreRootMenuCall(int) { fail("Not supported yet"); }
+void DvdEngineControl::PreRootMenuCall(int value)
+{
+    const NavSnapshot state = requirePlaying();
+    if (value == 0)
+        m_menuReturn.reset();
+    else if (state.domain == NavDomain::Title)
+        m_menuReturn = positionOf(state);
+}
 
-int DvdEngineControl::PreSelectValue() { fail("Not supported yet"); }
+int DvdEngineControl::PreSelectValue()
+{
+    requirePlaying();
+    return m_engine->paused() ? 1 : 0;
+}
 
-void DvdEngineControl::PreSelectCall() { fail("Not supported yet"); }
+void DvdEngineControl::PreSelectCall()
+{
+    requirePlaying();
+    if (m_engine->paused())
+        m_engine->setPaused(false);
+}
+
+void DvdEngineControl::togglePause()
+{
+    if (m_state != State::Playing || !m_engine)
+        return;
+    if (m_engine->paused()) {
+        m_engine->setPaused(false);
+        return;
+    }
+    if (!dvd::prohibited(m_engine->snapshot().restrictions, dvd::UserOperation::PauseOn))
+        m_engine->setPaused(true);
+}
 
 QRect DvdEngineControl::pictureRect(const QSize &picture) const
 {
@@ -398,12 +501,30 @@ void DvdEngineControl::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::black);
     const LatestFrameSink::State shown = m_slot->state();
     if (!shown.picture.image.isNull()) {
+        const QRect area = pictureRect(shown.picture.image.size());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(pictureRect(shown.picture.image.size()), shown.picture.image);
+        painter.drawImage(area, shown.picture.image);
+        paintOverlay(painter, shown.picture.image, shown.picture.pts, shown.picture.serial, area);
     } else if (!shown.message.isEmpty()) {
         painter.setPen(Qt::white);
         painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, shown.message);
     }
+}
+
+void DvdEngineControl::paintOverlay(QPainter &painter, const QImage &picture, Ticks90k pts, int serial, const QRect &area)
+{
+    if (!m_engine || !m_stage) {
+        m_paintedChoice.reset();
+        return;
+    }
+    const interactive::SubpictureChoice choice = interactive::choiceFor(m_engine->snapshot());
+    m_paintedChoice = choice;
+    m_paintedVersion = m_stage->version();
+    const std::optional<dvd::SubpictureTrack::Overlay> overlay = m_stage->overlayAt(pts, serial, choice);
+    if (!overlay || overlay->image.isNull())
+        return;
+    const QSize video = interactive::videoSizeFor(picture.height());
+    painter.drawImage(dvd::videoToWidget(overlay->rect, QRectF(area), video), overlay->image);
 }
 
 void DvdEngineControl::resizeEvent(QResizeEvent *event)
@@ -416,52 +537,76 @@ std::optional<QPoint> DvdEngineControl::toVideo(const QPoint &point) const
 {
     const LatestFrameSink::State shown = m_slot->state();
     const QRect area = pictureRect(shown.picture.image.size());
-    if (area.isEmpty() || !area.contains(point))
+    if (area.isEmpty())
         return std::nullopt;
-    // Buttons are in the coded picture's coordinates: 720 wide, 576 or 480 high.
-    const int codedHeight = shown.picture.image.height();
-    const int x = (point.x() - area.x()) * 720 / area.width();
-    const int y = (point.y() - area.y()) * codedHeight / area.height();
-    return QPoint(x, y);
+    // Buttons are in the disc's video coordinates: 720 wide, 576 or 480 high.
+    return dvd::widgetToVideo(QPointF(point), QRectF(area), interactive::videoSizeFor(shown.picture.image.height()));
+}
+
+void DvdEngineControl::pressButton(const dvd::ButtonAction &action)
+{
+    switch (action.kind) {
+    case dvd::ButtonAction::Kind::Select: m_engine->navigation().selectButton(action.button); break;
+    case dvd::ButtonAction::Kind::Activate: m_engine->navigation().activateButton(action.button); break;
+    case dvd::ButtonAction::Kind::None: break;
+    }
+    update();
 }
 
 void DvdEngineControl::mouseMoveEvent(QMouseEvent *event)
 {
     try {
-        if (m_engine) {
-            if (const std::optional<QPoint> at = toVideo(event->position().toPoint()))
-                m_engine->navigation().selectButtonAt(at->x(), at->y());
-        }
+        if (m_engine && m_state == State::Playing)
+            pressButton(interactive::ButtonInput(m_engine->snapshot()).mouseMove(toVideo(event->position().toPoint())));
     } catch (...) {
     }
 }
 
 void DvdEngineControl::mousePressEvent(QMouseEvent *event)
 {
+    setFocus(Qt::MouseFocusReason);
     try {
-        if (m_engine && event->button() == Qt::LeftButton) {
-            if (const std::optional<QPoint> at = toVideo(event->position().toPoint()))
-                m_engine->navigation().activateButtonAt(at->x(), at->y());
-        }
+        if (m_engine && m_state == State::Playing && event->button() == Qt::LeftButton)
+            pressButton(interactive::ButtonInput(m_engine->snapshot()).click(toVideo(event->position().toPoint())));
     } catch (...) {
     }
     DvdControl::mousePressEvent(event);
 }
 
+void DvdEngineControl::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // Not a second press: the first one already went to the disc's button, if any.
+    if (event->button() == Qt::LeftButton)
+        m_fullScreen.toggle();
+}
+
 void DvdEngineControl::keyPressEvent(QKeyEvent *event)
 {
+    const interactive::KeyMeaning meaning = interactive::keyMeaning(event->key(), event->modifiers(), m_fullScreen.active());
     try {
-        if (m_engine) {
-            NavReader &nav = m_engine->navigation();
-            switch (event->key()) {
-            case Qt::Key_Left: nav.moveButton(-1, 0); return;
-            case Qt::Key_Right: nav.moveButton(1, 0); return;
-            case Qt::Key_Up: nav.moveButton(0, -1); return;
-            case Qt::Key_Down: nav.moveButton(0, 1); return;
-            case Qt::Key_Return:
-            case Qt::Key_Enter: nav.activateButton(); return;
-            default: break;
+        switch (meaning.command) {
+        case interactive::VideoAreaCommand::Arrow:
+        case interactive::VideoAreaCommand::Activate:
+            if (m_engine && m_state == State::Playing) {
+                // Only while the disc shows buttons are these keys the menu's.
+                const interactive::ButtonInput input(m_engine->snapshot());
+                if (input.showsButtons()) {
+                    pressButton(meaning.command == interactive::VideoAreaCommand::Arrow ? input.arrow(meaning.arrow) : input.enter());
+                    return;
+                }
             }
+            break;
+        case interactive::VideoAreaCommand::TogglePause:
+            togglePause();
+            return;
+        case interactive::VideoAreaCommand::ToggleFullScreen:
+            m_fullScreen.toggle();
+            return;
+        case interactive::VideoAreaCommand::LeaveFullScreen:
+            m_fullScreen.leave();
+            return;
+        case interactive::VideoAreaCommand::None:
+            break;
         }
     } catch (...) {
     }

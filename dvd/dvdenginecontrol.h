@@ -11,6 +11,19 @@
 // CurrentChapter fail ("Not playing a title") and the stream operations describe the menu's
 // own single stream.
 //
+// Disc menus and subpictures: the subpicture stage collects every subpicture stream as the
+// engine demultiplexes it; painting blends the chosen stream (with the button highlight) over
+// the picture, in widget coordinates at any size. Pointer and keys go to the disc's buttons
+// only while the disc shows some. A watch on the UI thread (every 40 ms while a disc plays)
+// reports menu availability changes through OnShowMenu and repaints a still when its
+// highlight or subpicture changed.
+//
+// The control's own three: PreSelectValue is 1 while the user has paused playback (Space) and
+// 0 otherwise; PreSelectCall resumes a paused playback and does nothing else (never ends a
+// still, never moves the disc on). PreRootMenuCall(1), called before the root menu is shown,
+// remembers the title position being watched: a Stop while the disc is in a menu then keeps
+// that position for the next Play, as a Stop in the title would; PreRootMenuCall(0) forgets it.
+//
 // Threads: UI thread only. The engine reaches it by two queued wake-ups: a repaint when a
 // picture is in the slot, and an event drain; each is posted at most once until it runs.
 
@@ -18,11 +31,18 @@
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/navreader.h"
+#include "dvd/disc/buttons.h"
+#include "dvd/interactive/fullscreen.h"
+#include "dvd/interactive/menuwatcher.h"
+#include "dvd/interactive/subpicturestage.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
+
+class QPainter;
 
 namespace engine {
 class Engine;
@@ -94,6 +114,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -112,6 +133,12 @@ private:
     const engine::StreamTable &streams(const engine::NavSnapshot &state) const;
     QRect pictureRect(const QSize &picture) const;
     std::optional<QPoint> toVideo(const QPoint &point) const;
+    void paintOverlay(QPainter &painter, const QImage &picture, engine::Ticks90k pts, int serial, const QRect &area);
+    void watch();
+    void reportMenus(const std::vector<std::pair<int, bool>> &changes);
+    void pressButton(const dvd::ButtonAction &action);
+    void togglePause();
+    engine::NavPosition positionOf(const engine::NavSnapshot &state) const;
 
     Options m_options;
     std::unique_ptr<engine::LatestFrameSink> m_slot;
@@ -122,5 +149,13 @@ private:
     std::optional<ResumePoint> m_resume;
     std::atomic<bool> m_repaintPosted{false};
     std::atomic<bool> m_drainPosted{false};
+    interactive::MenuWatcher m_menus;
+    interactive::FullScreen m_fullScreen{*this};
+    QTimer m_watch;
+    // What the last paint drew over the picture, to repaint a still when it changes.
+    std::optional<interactive::SubpictureChoice> m_paintedChoice;
+    std::uint64_t m_paintedVersion = 0;
+    std::optional<engine::NavPosition> m_menuReturn; // PreRootMenuCall(1)
+    std::unique_ptr<interactive::SubpictureStage> m_stage; // outlives the engine that feeds it
     std::unique_ptr<engine::Engine> m_engine; // last: destroyed first, its threads before the slot
 };

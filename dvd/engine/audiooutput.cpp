@@ -43,6 +43,11 @@ bool AudioFeed::current()
 
 void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds latency)
 {
+    if (m_clock.paused()) {
+        // Nothing is taken from the queue: playback goes on from here on resuming.
+        std::fill(out.begin(), out.end(), std::int16_t(0));
+        return;
+    }
     const auto now = m_clock.now();
     const Ticks90k latencyTicks = std::chrono::duration_cast<Ticks90k>(latency);
     std::size_t written = 0;

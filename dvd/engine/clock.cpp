@@ -30,7 +30,27 @@ std::optional<Ticks90k> Clock::position(int serial) const
     std::lock_guard lock(m_mutex);
     if (!m_set || serial != m_serial)
         return std::nullopt;
+    if (m_paused)
+        return m_position;
     return m_position + std::chrono::duration_cast<Ticks90k>(m_now() - m_at);
+}
+
+void Clock::setPaused(bool paused)
+{
+    std::lock_guard lock(m_mutex);
+    if (paused == m_paused)
+        return;
+    const auto now = m_now();
+    if (paused && m_set)
+        m_position += std::chrono::duration_cast<Ticks90k>(now - m_at);
+    m_at = now;
+    m_paused = paused;
+}
+
+bool Clock::paused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_paused;
 }
 
 bool Clock::drivenByAudio(int serial) const

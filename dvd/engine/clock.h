@@ -38,6 +38,11 @@ public:
     int serial() const;
     // True when sound set the clock on this timeline within the last quarter second.
     bool drivenByAudio(int serial) const;
+
+    // While paused the position stands still (setting it moves it, but it does not run);
+    // resuming runs on from where it stood.
+    void setPaused(bool paused);
+    bool paused() const;
     std::chrono::steady_clock::time_point now() const { return m_now(); }
 
 private:
@@ -48,6 +53,7 @@ private:
     Ticks90k m_position{0};
     std::chrono::steady_clock::time_point m_at{};
     Source m_source = Source::Picture;
+    bool m_paused = false;
 };
 
 } // namespace engine

@@ -78,6 +78,12 @@ public:
     const VideoPresenter::Stats &presenterStats() const { return m_presenter->stats(); }
     QString audioOutputName() const { return m_audioOutput ? m_audioOutput->name() : QString(); }
 
+    // Pause, any thread: the clock stands still and the sound goes silent, so pictures wait
+    // and the reader fills the queues and waits; the disc's navigation is untouched. A jump
+    // while paused shows its first picture and stays paused.
+    void setPaused(bool paused) { m_clock.setPaused(paused); }
+    bool paused() const { return m_clock.paused(); }
+
     // UI thread.
     std::vector<EngineEvent> takeEvents();
 

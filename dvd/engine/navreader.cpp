@@ -584,41 +584,35 @@ bool NavReader::resumeAt(const NavPosition &position)
     return true;
 }
 
-void NavReader::selectButtonAt(int x, int y)
+bool NavReader::hasButton(int button) const
 {
-    std::lock_guard lock(m_navMutex);
-    if (m_started && m_state.hasPci)
-        dvdnav_mouse_select(m_nav.get(), &m_state.pci, x, y);
+    return m_started && m_state.hasPci && (m_state.pci.hli.hl_gi.hli_ss & 0x3) != 0 && button >= 1
+        && button <= int(m_state.pci.hli.hl_gi.btn_ns);
 }
 
-void NavReader::activateButtonAt(int x, int y)
+void NavReader::selectButton(int button)
 {
     std::lock_guard lock(m_navMutex);
-    if (m_started && m_state.hasPci && dvdnav_mouse_activate(m_nav.get(), &m_state.pci, x, y) == DVDNAV_STATUS_OK) {
-        ++m_commands;
-        m_wake.notify_all();
+    if (!hasButton(button))
+        return;
+    if (dvdnav_button_select(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK) {
+        m_state.button = button;
+        publish();
     }
 }
 
-void NavReader::moveButton(int dx, int dy)
+void NavReader::activateButton(int button)
 {
     std::lock_guard lock(m_navMutex);
-    if (!m_started || !m_state.hasPci)
+    if (!hasButton(button))
         return;
-    if (dx < 0)
-        dvdnav_left_button_select(m_nav.get(), &m_state.pci);
-    else if (dx > 0)
-        dvdnav_right_button_select(m_nav.get(), &m_state.pci);
-    else if (dy < 0)
-        dvdnav_upper_button_select(m_nav.get(), &m_state.pci);
-    else if (dy > 0)
-        dvdnav_lower_button_select(m_nav.get(), &m_state.pci);
-}
-
-void NavReader::activateButton()
-{
-    std::lock_guard lock(m_navMutex);
-    if (m_started && m_state.hasPci && dvdnav_button_activate(m_nav.get(), &m_state.pci) == DVDNAV_STATUS_OK) {
+    if (dvdnav_button_select_and_activate(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK) {
+        m_state.button = button;
+        // A user's jump, like the others: what is queued of the menu goes at once.
+        m_pendingResume.reset();
+        newTimeline(true);
+        publish();
+        // The button's command runs as the reader goes on: out of a still, if it waits in one.
         ++m_commands;
         m_wake.notify_all();
     }

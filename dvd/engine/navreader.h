@@ -145,11 +145,11 @@ public:
     // Plays `position`'s title and chapter, then seeks to its sector and restores its streams
     // when the title has started. False (and nothing changed) when the title cannot be played.
     bool resumeAt(const NavPosition &position);
-    // Menu buttons (issue of the disc menus builds on these).
-    void selectButtonAt(int x, int y);
-    void activateButtonAt(int x, int y);
-    void moveButton(int dx, int dy);
-    void activateButton();
+    // Menu buttons, numbered from 1, of the navigation packet last read; the caller has decided
+    // from a snapshot that the disc shows them. Nothing happens when the packet has no such
+    // button. A selection is published at once (during a still no highlight event comes).
+    void selectButton(int button);
+    void activateButton(int button);
 
 private:
     enum class Next { Continue, Data, Still, Wait, Stop };
@@ -168,6 +168,7 @@ private:
     void ensureRunning();
     template <class Action>
     void jump(const char *what, Action action);
+    bool hasButton(int button) const;
     bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
     [[noreturn]] void fail(const char *what);
 
