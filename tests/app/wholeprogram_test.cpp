@@ -112,8 +112,14 @@ TEST(WholeProgram, PlayMenuButtonTitleAndTheNavigationPopup)
     EXPECT_EQ(dialogs.messages().value(0), disc);
     ASSERT_TRUE(eventually([&] { return shows(QPoint(30, 30), fixtures::kMenuGrey); })) << "the disc's menu shows";
 
-    const fixtures::Rect &button = fixtures::basic::titleMenuButtons[0].rect;
-    const QPoint onButton((button.x0 + button.x1) / 2, (button.y0 + button.y1) / 2);
+    // The pointer over button 2 moves the highlight there, back over button 1 and a click.
+    const auto centreOf = [](const fixtures::Rect &r) { return QPoint((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2); };
+    const QPoint onButton = centreOf(fixtures::basic::titleMenuButtons[0].rect);
+    const QPoint onOther = centreOf(fixtures::basic::titleMenuButtons[1].rect);
+    constexpr fixtures::Rgb selected{0, 200, 255};
+    const QPoint there = control.mapToGlobal(videoPoint(onOther));
+    xdotool({QStringLiteral("mousemove"), QString::number(there.x()), QString::number(there.y())});
+    EXPECT_TRUE(eventually([&] { return shows(onOther, selected) && !shows(onButton, selected); })) << "button 2 highlighted";
     clickAt(control.mapToGlobal(videoPoint(onButton)));
     ASSERT_TRUE(eventually([&] { return playing(1) && shows(QPoint(360, 288), fixtures::kRed); })) << "title 1 plays";
 

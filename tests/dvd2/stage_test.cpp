@@ -101,6 +101,31 @@ TEST_F(Stage, EachStreamShowsItsOwnRectangleInItsColour)
     }
 }
 
+TEST_F(Stage, ANewColourTableRecoloursWhatShows)
+{
+    // Every entry made the one the yellow stream is drawn in: stream 0's white turns yellow.
+    const fixtures::SubpictureStream &white = fixtures::basic::title1Subpictures[0];
+    const fixtures::SubpictureStream &yellow = fixtures::basic::title1Subpictures[1];
+    const QPoint inside((white.rect.x0 + white.rect.x1) / 2, (white.rect.y0 + white.rect.y1) / 2);
+    const auto colourAt = [&](const interactive::SubpictureChoice &choice) {
+        const auto overlay = stage.overlayAt(during(), kSerial, choice);
+        return overlay && overlay->rect.contains(inside) ? overlay->image.pixel(inside - overlay->rect.topLeft()) : QRgb(0);
+    };
+    std::optional<std::uint32_t> yellowEntry;
+    for (std::uint32_t entry : clut) {
+        const QRgb rgb = dvd::clutEntryToRgb(entry);
+        if (std::abs(qRed(rgb) - yellow.colour.r) < 8 && std::abs(qGreen(rgb) - yellow.colour.g) < 8 && std::abs(qBlue(rgb) - yellow.colour.b) < 8)
+            yellowEntry = entry;
+    }
+    ASSERT_TRUE(yellowEntry);
+    EXPECT_NEAR(qBlue(colourAt(choose(0))), white.colour.b, 8);
+    interactive::SubpictureChoice recoloured = choose(0);
+    recoloured.clut->fill(*yellowEntry);
+    const QRgb after = colourAt(recoloured);
+    EXPECT_NEAR(qRed(after), yellow.colour.r, 8);
+    EXPECT_NEAR(qBlue(after), yellow.colour.b, 8);
+}
+
 TEST_F(Stage, NothingShowsForDisplayOffAnAbsentStreamOrAnotherTimeline)
 {
     struct Case {
