@@ -13,6 +13,21 @@ namespace engine {
 
 namespace {
 
+// dvdnav_get_next_block, without its leak: when libdvdnav fails after taking a block from its
+// read cache (a damaged NAV pack gives "Expected NAV packet but none found"), the block is never
+// returned, and dvdnav_close then leaves the cache and the whole handle allocated for good.
+dvdnav_status_t readNextBlock(dvdnav_t *nav, std::uint8_t *buffer, int *event, int *length)
+{
+    std::uint8_t *block = buffer;
+    const dvdnav_status_t status = dvdnav_get_next_cache_block(nav, &block, event, length);
+    if (block != buffer) {
+        if (status == DVDNAV_STATUS_OK)
+            std::memcpy(buffer, block, DVD_VIDEO_LB_LEN);
+        dvdnav_free_cache_block(nav, block);
+    }
+    return status;
+}
+
 // Consecutive events without a data block before the disc is taken to loop without playing.
 constexpr int MaxEmptyEvents = 4096;
 
@@ -136,7 +151,7 @@ void NavReader::run()
                     return;
                 int event = DVDNAV_NOP;
                 int length = 0;
-                if (dvdnav_get_next_block(m_nav.get(), buffer.data(), &event, &length) != DVDNAV_STATUS_OK) {
+                if (readNextBlock(m_nav.get(), buffer.data(), &event, &length) != DVDNAV_STATUS_OK) {
                     error = QStringLiteral("Cannot read the disc: %1").arg(QString::fromUtf8(dvdnav_err_to_string(m_nav.get())));
                     next = Next::Stop;
                 } else {
@@ -479,7 +494,7 @@ void NavReader::ensureRunning()
     std::array<std::uint8_t, DVD_VIDEO_LB_LEN> scratch{};
     for (int i = 0; i < 64 && m_state.domain == NavDomain::Stopped; ++i) {
         int event = DVDNAV_NOP, length = 0;
-        if (dvdnav_get_next_block(m_nav.get(), scratch.data(), &event, &length) != DVDNAV_STATUS_OK)
+        if (readNextBlock(m_nav.get(), scratch.data(), &event, &length) != DVDNAV_STATUS_OK)
             fail("Cannot restart the disc");
         QString error;
         int still = 0;
