@@ -82,7 +82,10 @@ int main(int argc, char **argv)
         if (options->chapterJumps) {
             if (!realtime)
                 realtime.emplace(disc, options->title, false, options->trace, bench::Stopwatch::now());
-            report.chapterJumpsMs = realtime->jumpToEachChapter(chapters);
+            for (const bench::RealtimeRun::Jump &jump : realtime->jumpToEachChapter(chapters)) {
+                report.chapterJumpsMs.push_back(jump.firstPictureMs);
+                report.chapterMotionMs.push_back(jump.motionMs);
+            }
         }
         realtime.reset();
 

@@ -53,6 +53,7 @@ QString toJson(const Report &report)
         {"first_frame_ms", optionalMs(report.firstFrameMs)},
         {"chapter_jump_ms", optionalMs(median(report.chapterJumpsMs))},
         {"chapter_jumps_ms", jumps},
+        {"chapter_motion_ms", optionalMs(median(report.chapterMotionMs))},
         {"av_offset_max_ms", optionalMs(report.avOffsetMaxMs)},
         {"frames_dropped", qint64(report.framesDropped)},
         {"audio_stream_id", report.audioStreamId},

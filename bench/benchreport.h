@@ -24,6 +24,7 @@ struct Report {
     double rssSharedMb = 0, rssPrivateMb = 0;
     std::optional<double> firstFrameMs;
     std::vector<double> chapterJumpsMs; // one per chapter jumped to, in chapter order
+    std::vector<double> chapterMotionMs; // the same jumps until the second picture shows
     std::optional<double> avOffsetMaxMs;
     std::uint64_t framesDropped = 0;
     int audioStreamId = -1;

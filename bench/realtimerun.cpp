@@ -76,9 +76,9 @@ bool RealtimeRun::play(double seconds, Report &report, QString &error)
     return true;
 }
 
-std::vector<double> RealtimeRun::jumpToEachChapter(int chapters)
+std::vector<RealtimeRun::Jump> RealtimeRun::jumpToEachChapter(int chapters)
 {
-    std::vector<double> jumps;
+    std::vector<Jump> jumps;
     for (int chapter = 1; chapter <= chapters; ++chapter) {
         // Let playback settle (queues full, sound running) as it is when a user jumps.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -94,8 +94,11 @@ std::vector<double> RealtimeRun::jumpToEachChapter(int chapters)
         }
         const std::optional<CountingVideoSink::State> shown = m_sink.waitFor(
             [&](const CountingVideoSink::State &s) { return s.serial > serialBefore; }, std::chrono::seconds(5));
-        if (shown)
-            jumps.push_back(msBetween(asked, shown->at));
+        if (!shown)
+            continue;
+        const std::optional<CountingVideoSink::State> moved = m_sink.waitFor(
+            [&](const CountingVideoSink::State &s) { return s.presented > shown->presented; }, std::chrono::seconds(5));
+        jumps.push_back({msBetween(asked, shown->at), moved ? msBetween(asked, moved->at) : 5000.0});
     }
     return jumps;
 }

@@ -24,8 +24,12 @@ public:
     // Plays for `seconds` (or until the title ends) and fills the realtime figures of `report`.
     // False, with `error` set, when the title never showed a picture.
     bool play(double seconds, Report &report, QString &error);
-    // Milliseconds per jump, in chapter order; a jump with no picture within 5 s is left out.
-    std::vector<double> jumpToEachChapter(int chapters);
+    struct Jump {
+        double firstPictureMs = 0; // the request to the first picture of the new place
+        double motionMs = 0;       // the request to the second one: when the picture moves again
+    };
+    // One per chapter, in chapter order; a jump with no picture within 5 s is left out.
+    std::vector<Jump> jumpToEachChapter(int chapters);
 
 private:
     bool showsTitle(const CountingVideoSink::State &state) const;
