@@ -50,9 +50,20 @@ void DecodePipeline::shutdown()
 DecodeResult DecodePipeline::run(Stopwatch::time_point requested)
 {
     m_requested = requested;
-    m_soundConsumer = std::thread([this] { consumeSound(); });
+    // Nothing may leave a thread: a failure ends that consumer (and shows in the counts).
+    m_soundConsumer = std::thread([this] {
+        try {
+            consumeSound();
+        } catch (...) {
+        }
+    });
     if (m_display) {
-        m_pictureConsumer = std::thread([this] { consumePictures(); });
+        m_pictureConsumer = std::thread([this] {
+            try {
+                consumePictures();
+            } catch (...) {
+            }
+        });
         m_videoDecoder->start();
     } else {
         m_plainVideo->start();

@@ -50,6 +50,8 @@ void PlainVideoDecoder::run()
         }
     } catch (const std::exception &error) {
         std::fprintf(stderr, "cordalune-bench: video decoding stopped: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "cordalune-bench: video decoding stopped\n");
     }
 }
 
