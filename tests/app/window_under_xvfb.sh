@@ -53,17 +53,21 @@ run_case() {
   local pid=$!
   pids+=($pid)
   local id=""
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
     sleep 0.05
   done
   [ -n "$id" ] || fail "$name: no window appeared"
-  # Let the window manager settle the frame and Qt re-apply the outer geometry.
-  local geometry="" previous=""
-  for _ in $(seq 60); do
+  # Let the window manager frame the window and Qt re-apply the outer geometry: poll until it is
+  # where it should be, or until it has stopped changing for a while (then report what it is).
+  local geometry="" previous="" steady=0
+  for _ in $(seq 200); do
     geometry=$(outer_geometry "$id")
-    [ "$geometry" = "$previous" ] && break
+    read -r left top width height cw ch <<<"$geometry"
+    [ "$left $top $width $height" = "$expect_left $expect_top $expect_w $expect_h" ] && break
+    if [ "$geometry" = "$previous" ]; then steady=$((steady + 1)); else steady=0; fi
+    [ "$steady" -ge 30 ] && break
     previous=$geometry
     sleep 0.1
   done
@@ -77,7 +81,7 @@ run_case() {
   # Close sits 87 px into the right-docked 184 px panel of the 41 px bar at the bottom.
   local bx=$((cw - 1 - 184 + 87 + 40)) by=$((ch - 41 + 1 + 5 + 16))
   xdotool mousemove --window "$id" "$bx" "$by" click 1
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  for _ in $(seq 400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$pid" 2>/dev/null && fail "$name: Close did not end the program"
   [ -f "$dir/Cordalune.ini" ] || fail "$name: no Cordalune.ini beside the executable"
   local expected
