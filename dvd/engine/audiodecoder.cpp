@@ -1,5 +1,7 @@
 #include "dvd/engine/audiodecoder.h"
 
+#include <cstdlib>
+
 #include "dvd/engine/enginelog.h"
 
 extern "C" {
@@ -223,7 +225,12 @@ void AudioDecoder::emitFrame(AVFrame *frame)
         pts = m_nextPts;
     if (pts == AV_NOPTS_VALUE)
         return; // sound from before the first timestamp after a jump has no place on the timeline
-    m_nextPts = pts + av_rescale(frame->nb_samples, 90000, frame->sample_rate);
+    // The parser now and then hands a frame the next frame's timestamp (and the next one the same
+    // again): within a frame's length of where the sound already is, the running time is right.
+    const std::int64_t frameTicks = av_rescale(frame->nb_samples, 90000, frame->sample_rate);
+    if (m_nextPts != AV_NOPTS_VALUE && pts != m_nextPts && std::llabs(pts - m_nextPts) <= frameTicks)
+        pts = m_nextPts;
+    m_nextPts = pts + frameTicks;
 
     const int capacity = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
     if (capacity <= 0)
