@@ -18,6 +18,9 @@ bool Deinterlacer::configure(const AVFrame *frame)
     m_graph.reset(avfilter_graph_alloc());
     if (!m_graph)
         return false;
+    // One SD picture is a few milliseconds of work: slice threads cost more in wake-ups than they
+    // save, and the video decoder has a thread of its own already.
+    m_graph->nb_threads = 1;
     const AVRational sar = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
     const QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/90000:pixel_aspect=%4/%5")
                                 .arg(frame->width).arg(frame->height).arg(frame->format).arg(sar.num).arg(sar.den)
