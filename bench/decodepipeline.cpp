@@ -10,19 +10,11 @@ DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display)
     : m_title(title), m_display(display), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
     m_reader = std::make_unique<NavReader>(disc.navigationPath, static_cast<NavOutput &>(*this));
-    if (m_display) {
-        m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect());
-    } else {
-        m_plainVideo = std::make_unique<PlainVideoDecoder>(
-            m_videoPackets, PlainVideoDecoder::Callbacks{
-                                [this](std::int64_t stamp, int, int height) {
-                                    // What the engine would convert this picture to.
-                                    m_width = m_reader->aspect().load() == 3 ? (height * 16 + 4) / 9 : (height * 4 + 1) / 3;
-                                    m_height = height;
-                                    picture(stamp, false);
-                                },
-                                [this] { ++m_drainsDone; }});
-    }
+    // The engine's own video decoder; without --display it stops after libavcodec, the same work
+    // as FFmpeg's decode.
+    m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect(),
+                                                    m_display ? VideoDecoder::Output::Show
+                                                              : VideoDecoder::Output::DecodeOnly);
     m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection, m_clock);
 }
 
@@ -36,8 +28,6 @@ void DecodePipeline::shutdown()
     m_chunks.abort();
     if (m_reader)
         m_reader->stop();
-    if (m_plainVideo)
-        m_plainVideo->stop();
     if (m_videoDecoder)
         m_videoDecoder->stop();
     m_audioDecoder->stop();
@@ -57,17 +47,13 @@ DecodeResult DecodePipeline::run(Stopwatch::time_point requested)
         } catch (...) {
         }
     });
-    if (m_display) {
-        m_pictureConsumer = std::thread([this] {
-            try {
-                consumePictures();
-            } catch (...) {
-            }
-        });
-        m_videoDecoder->start();
-    } else {
-        m_plainVideo->start();
-    }
+    m_pictureConsumer = std::thread([this] {
+        try {
+            consumePictures();
+        } catch (...) {
+        }
+    });
+    m_videoDecoder->start();
     m_audioDecoder->start();
     m_reader->start();
 
@@ -121,13 +107,16 @@ void DecodePipeline::picture(std::int64_t stamp, bool)
 
 void DecodePipeline::consumePictures()
 {
-    DisplayWork work;
+    std::optional<DisplayWork> work;
+    if (m_display)
+        work.emplace();
     while (std::optional<VideoFrame> frame = m_pictures.pop()) {
         if (frame->serial < m_pictures.flushSerial())
             continue;
-        work.show(frame->image);
-        m_width = frame->image.width();
-        m_height = frame->image.height();
+        if (work)
+            work->show(frame->image);
+        m_width = frame->size.width();
+        m_height = frame->size.height();
         picture(frame->stamp, frame->still);
         if (frame->still)
             ++m_drainsDone; // the engine's decoder marks what its drain let out

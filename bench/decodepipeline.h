@@ -3,22 +3,19 @@
 // end - NavReader (libdvdnav on its reader thread) -> PsDemuxer -> the engine's packet queues -
 // with nothing waiting for a clock and no output device. Ends when the title does.
 //
-//   plain:   video through libavcodec's MPEG-2 decoder set up as the engine sets up its own (one
-//            thread, the mpegvideo parser in front) but without the engine's deinterlacing and
-//            RGB conversion, which its VideoDecoder always does; sound through the engine's
-//            AudioDecoder (decode, then conversion to 16-bit stereo - FFmpeg's null output
-//            converts to 16-bit as well). This is FFmpeg's "decode to the null muxer" work.
+//   plain:   the engine's VideoDecoder in its decode-only output (libavcodec, no deinterlacing,
+//            no RGB conversion); sound through the engine's AudioDecoder (decode, then
+//            conversion to 16-bit stereo - FFmpeg's null output converts to 16-bit as well).
+//            This is FFmpeg's "decode to the null muxer" work.
 //   display: the engine's own VideoDecoder (bwdif, bicubic BGRA at the display aspect) and a
 //            consumer doing DisplayWork (overlay blend, 1280 x 720 paint) on every picture.
 //
-// Threads: the reader thread runs the NavOutput callbacks and the demuxer; the video thread
-// (ours, or the engine VideoDecoder's), the engine AudioDecoder's thread, a sound consumer and,
-// for display, a picture consumer. Counters are atomics; m_endMutex guards m_ended/m_error.
+// Threads: the reader thread runs the NavOutput callbacks and the demuxer; the engine
+// VideoDecoder's and AudioDecoder's threads, a sound consumer and a picture consumer. Counters are atomics; m_endMutex guards m_ended/m_error.
 // Shutdown: abort every queue, then join the reader first and the consumers last.
 
 #include "bench/benchreport.h"
 #include "bench/displaywork.h"
-#include "bench/plainvideodecoder.h"
 #include "dvd/engine/audiodecoder.h"
 #include "dvd/engine/clock.h"
 #include "dvd/engine/discinfo.h"
@@ -99,7 +96,6 @@ private:
     QString m_error;
 
     std::unique_ptr<engine::NavReader> m_reader;
-    std::unique_ptr<PlainVideoDecoder> m_plainVideo;
     std::unique_ptr<engine::VideoDecoder> m_videoDecoder;
     std::unique_ptr<engine::AudioDecoder> m_audioDecoder;
     std::thread m_pictureConsumer;

@@ -12,7 +12,8 @@
 namespace engine {
 
 struct VideoFrame {
-    QImage image; // RGB32 at the display aspect (square pixels)
+    QImage image; // RGB32 at the display aspect (square pixels); null from a decode-only decoder
+    QSize size;   // the display size the picture is (or, decoding only, would be) converted to
     Ticks90k pts{0};
     int serial = 0;
     std::int64_t stamp = 0;

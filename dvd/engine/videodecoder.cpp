@@ -5,8 +5,8 @@
 
 namespace engine {
 
-VideoDecoder::VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect)
-    : m_input(input), m_output(output), m_aspect(aspect)
+VideoDecoder::VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect, Output mode)
+    : m_input(input), m_output(output), m_aspect(aspect), m_mode(mode)
 {
     resetCodec();
 }
@@ -36,6 +36,8 @@ void VideoDecoder::resetCodec()
         throw DvdError("Cannot open the video decoder: " + avErrorText(rc).toStdString());
     m_parser.reset(av_parser_init(AV_CODEC_ID_MPEG2VIDEO));
     m_deinterlacer.reset();
+    av_frame_unref(m_held.get());
+    m_holding = false;
     m_nextPts = AV_NOPTS_VALUE;
 }
 
@@ -120,11 +122,42 @@ void VideoDecoder::receiveFrames(bool still)
         }
         m_nextPts = pts + duration;
         m_frame->pts = pts;
-        m_deinterlacer.process(m_frame.get(), [&](AVFrame *picture) { emitPicture(picture, false); });
+        if (m_mode == Output::DecodeOnly)
+            pass(m_frame.get());
+        else
+            m_deinterlacer.process(m_frame.get(), [&](AVFrame *picture) { emitPicture(picture, false); });
         av_frame_unref(m_frame.get());
     }
-    if (still)
-        m_deinterlacer.finish([&](AVFrame *picture) { emitPicture(picture, true); });
+    if (still) {
+        if (m_mode == Output::DecodeOnly)
+            finishHeld();
+        else
+            m_deinterlacer.finish([&](AVFrame *picture) { emitPicture(picture, true); });
+    }
+}
+
+void VideoDecoder::pass(AVFrame *frame)
+{
+    if (m_holding)
+        emitPicture(m_held.get(), false);
+    av_frame_unref(m_held.get());
+    av_frame_move_ref(m_held.get(), frame);
+    m_holding = true;
+}
+
+void VideoDecoder::finishHeld()
+{
+    if (!m_holding)
+        return;
+    emitPicture(m_held.get(), true);
+    av_frame_unref(m_held.get());
+    m_holding = false;
+}
+
+QSize VideoDecoder::displaySize(const AVFrame *frame) const
+{
+    const int height = frame->height;
+    return {m_aspect.load() == 3 ? (height * 16 + 4) / 9 : (height * 4 + 1) / 3, height};
 }
 
 void VideoDecoder::drain()
@@ -151,23 +184,29 @@ void VideoDecoder::drain()
 
 void VideoDecoder::emitPicture(AVFrame *frame, bool still)
 {
-    const int height = frame->height;
-    const int width = m_aspect.load() == 3 ? (height * 16 + 4) / 9 : (height * 4 + 1) / 3;
+    const QSize size = displaySize(frame);
+    const int width = size.width();
+    const int height = size.height();
     if (width <= 0 || height <= 0)
         return;
-    m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                        width, height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!m_scaler)
-        return;
     VideoFrame picture;
-    picture.image = QImage(width, height, QImage::Format_RGB32);
-    std::uint8_t *planes[4] = {picture.image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(picture.image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    picture.size = size;
     picture.pts = Ticks90k(frame->pts);
     picture.serial = m_serial;
     picture.stamp = frame->reordered_opaque;
     picture.still = still;
+    if (m_mode == Output::DecodeOnly) {
+        m_outputOk = m_output.push(std::move(picture));
+        return;
+    }
+    m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                        width, height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!m_scaler)
+        return;
+    picture.image = QImage(width, height, QImage::Format_RGB32);
+    std::uint8_t *planes[4] = {picture.image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(picture.image.bytesPerLine()), 0, 0, 0};
+    sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     m_outputOk = m_output.push(std::move(picture));
 }
 

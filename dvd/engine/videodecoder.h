@@ -6,6 +6,9 @@
 // Threads: its own thread runs everything; start() and stop() come from the engine's owner.
 // A packet of a new serial resets parser, decoder and filter (a jump or a timeline break);
 // a Drain packet pushes out the held pictures so a still shows its picture.
+// Output::DecodeOnly stops after libavcodec (no deinterlacing, no conversion: pictures carry no
+// image), for measuring what the decode itself costs; it holds one picture back as the
+// deinterlacer does, so drains and still marks come out the same.
 
 #include "dvd/engine/avptr.h"
 #include "dvd/engine/framequeue.h"
@@ -19,8 +22,11 @@ namespace engine {
 
 class VideoDecoder {
 public:
+    enum class Output { Show, DecodeOnly };
+
     // `aspect` is libdvdnav's aspect code (0 = 4:3, 3 = 16:9), read at each picture.
-    VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect);
+    VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect,
+                 Output mode = Output::Show);
     ~VideoDecoder();
 
     void start();
@@ -32,12 +38,16 @@ private:
     void decode(AVPacket *packet);
     void receiveFrames(bool still);
     void emitPicture(AVFrame *frame, bool still);
+    void pass(AVFrame *frame);
+    void finishHeld();
+    QSize displaySize(const AVFrame *frame) const;
     void resetCodec();
     void drain();
 
     PacketQueue &m_input;
     VideoFrameQueue &m_output;
     const std::atomic<int> &m_aspect;
+    const Output m_mode;
 
     AvCodecContextPtr m_codec;
     AvParserPtr m_parser;
@@ -45,6 +55,8 @@ private:
     AvFramePtr m_frame{av_frame_alloc()};
     SwsContextPtr m_scaler;
     Deinterlacer m_deinterlacer;
+    AvFramePtr m_held{av_frame_alloc()}; // decoding only: the picture held back
+    bool m_holding = false;
     int m_serial = -1;
     std::int64_t m_nextPts = AV_NOPTS_VALUE;
     std::int64_t m_frameStamp = 0; // stamp of the packet where the picture being parsed began
