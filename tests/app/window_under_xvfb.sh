@@ -58,7 +58,13 @@ run_case() {
     [ -n "$id" ] && break
     sleep 0.05
   done
-  [ -n "$id" ] || fail "$name: no window appeared"
+  if [ -z "$id" ]; then
+    echo "program output:" >&2; cat "$dir/out.log" >&2
+    echo "windows on the display:" >&2; xwininfo -root -tree 2>&1 | grep -E 'Form1|Openbox' >&2
+    for w in $(xdotool search --name '^Form1$' 2>/dev/null); do xwininfo -id "$w" | grep -E 'Map State' >&2; xprop -id "$w" WM_STATE _NET_WM_STATE WM_HINTS >&2; done
+    ps -o pid,stat,etime,cmd -C openbox >&2 || true
+    fail "$name: no window appeared"
+  fi
   # Let the window manager frame the window and Qt re-apply the outer geometry: poll until it is
   # where it should be, or until it has stopped changing for a while (then report what it is).
   local geometry="" previous="" steady=0
