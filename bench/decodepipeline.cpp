@@ -1,6 +1,7 @@
 #include "bench/decodepipeline.h"
 
 #include "dvd/dvderror.h"
+#include "dvd/engine/engine.h"
 
 namespace bench {
 
@@ -142,16 +143,7 @@ void DecodePipeline::route(const EsPacket &packet)
     // As the engine routes: timestamps onto the continuous timeline, the block's serial and stamp.
     if (packet.kind == EsKind::Nav || packet.kind == EsKind::Subpicture)
         return;
-    QueuedPacket queued;
-    queued.kind = packet.kind;
-    queued.index = packet.index;
-    queued.data.assign(packet.payload.begin(), packet.payload.end());
-    if (packet.pts)
-        queued.pts = *packet.pts + m_block.offset;
-    if (packet.dts)
-        queued.dts = *packet.dts + m_block.offset;
-    queued.serial = m_block.serial;
-    queued.stamp = m_block.stamp;
+    QueuedPacket queued = queuedOnTimeline(packet, m_block);
     m_lastSerial = m_block.serial;
     if (packet.kind == EsKind::Video)
         m_videoPackets.push(std::move(queued));

@@ -4,6 +4,21 @@
 
 namespace engine {
 
+QueuedPacket queuedOnTimeline(const EsPacket &packet, const NavOutput::Block &block)
+{
+    QueuedPacket queued;
+    queued.kind = packet.kind;
+    queued.index = packet.index;
+    queued.data.assign(packet.payload.begin(), packet.payload.end());
+    if (packet.pts)
+        queued.pts = *packet.pts + block.offset;
+    if (packet.dts)
+        queued.dts = *packet.dts + block.offset;
+    queued.serial = block.serial;
+    queued.stamp = block.stamp;
+    return queued;
+}
+
 Engine::Engine(const DiscInfo &disc, EngineConfig config)
     : m_disc(disc), m_config(std::move(config)), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
@@ -74,16 +89,7 @@ void Engine::route(const EsPacket &packet)
 {
     if (packet.kind == EsKind::Nav)
         return; // the reader has the PCI from libdvdnav already
-    QueuedPacket queued;
-    queued.kind = packet.kind;
-    queued.index = packet.index;
-    queued.data.assign(packet.payload.begin(), packet.payload.end());
-    if (packet.pts)
-        queued.pts = *packet.pts + m_block.offset;
-    if (packet.dts)
-        queued.dts = *packet.dts + m_block.offset;
-    queued.serial = m_block.serial;
-    queued.stamp = m_block.stamp;
+    QueuedPacket queued = queuedOnTimeline(packet, m_block);
     switch (packet.kind) {
     case EsKind::Video:
         m_videoPackets.push(std::move(queued));

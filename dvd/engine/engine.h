@@ -38,6 +38,10 @@
 
 namespace engine {
 
+// A demultiplexed packet as the decoders take it: its timestamps moved onto the continuous
+// timeline of the block it came in, with that block's serial and stamp.
+QueuedPacket queuedOnTimeline(const EsPacket &packet, const NavOutput::Block &block);
+
 // Receives the subpicture packets of the stream (all of them; it selects), on the reader
 // thread. Must not block.
 class SubpictureSink {
