@@ -1,6 +1,7 @@
 #include "dvd/engine/discinfo.h"
 
 #include "dvd/dvderror.h"
+#include "dvd/engine/encryption.h"
 #include "dvd/engine/enginelog.h"
 
 #include <QDir>
@@ -121,25 +122,6 @@ void checkReadable(const QString &path)
 
 } // namespace
 
-bool looksScrambled(const std::uint8_t *data, std::size_t size)
-{
-    // In a DVD pack the first PES header follows the 14-byte pack header; its second flag byte
-    // holds the two scrambling-control bits.
-    for (std::size_t pack = 0; pack + 2048 <= size; pack += 2048) {
-        const std::uint8_t *p = data + pack;
-        if (!(p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == 0xBA))
-            continue;
-        const std::size_t pes = 14 + (p[13] & 7);
-        if (pes + 7 > 2048 || !(p[pes] == 0 && p[pes + 1] == 0 && p[pes + 2] == 1))
-            continue;
-        const std::uint8_t id = p[pes + 3];
-        if ((id == 0xE0 || id == 0xBD || (id >= 0xC0 && id <= 0xC7)) && (p[pes + 6] & 0xC0) == 0x80
-            && (p[pes + 6] & 0x30) != 0)
-            return true;
-    }
-    return false;
-}
-
 DiscInfo DiscInfo::load(const QString &directory)
 {
     const QDir folder = videoTsFolder(directory);
@@ -202,16 +184,9 @@ DiscInfo DiscInfo::load(const QString &directory)
         info.titleSets.push_back(titles);
     }
 
-    // A folder copied without decryption plays as noise; tell the user instead.
-    const QString firstVob = findFile(folder, QStringLiteral("VTS_01_1.VOB"));
-    if (!firstVob.isEmpty() && isRegularFile(firstVob)) {
-        QFile vob(firstVob);
-        if (vob.open(QIODevice::ReadOnly)) {
-            const QByteArray head = vob.read(64 * 2048);
-            if (looksScrambled(reinterpret_cast<const std::uint8_t *>(head.constData()), std::size_t(head.size())))
-                fail(QStringLiteral("Encrypted disc: not supported"));
-        }
-    }
+    // Judged from what libdvdread delivers, which descrambles when libdvdcss is installed.
+    if (const std::optional<QString> problem = encryptionProblem(reader.get(), info.navigationPath))
+        fail(*problem);
     return info;
 }
 

@@ -43,11 +43,8 @@ struct DiscInfo {
     std::vector<StreamTable> titleSets;     // title set n at [n - 1]
 
     // Reads the folder; throws DvdError with the text to show ("Not a DVD-Video folder: ...",
-    // "Encrypted disc: not supported", "Cannot read VTS_01_1.VOB: permission denied").
+    // "Encrypted disc: libdvdcss is not installed", "Cannot read VTS_01_1.VOB: permission denied").
     static DiscInfo load(const QString &directory);
 };
-
-// The first PES packets of a VOB, checked for scrambling (CSS). Exposed for tests.
-bool looksScrambled(const std::uint8_t *data, std::size_t size);
 
 } // namespace engine

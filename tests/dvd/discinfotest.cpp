@@ -1,6 +1,6 @@
 // Recognising a folder copied without decryption: the scrambling bits of the first PES packets.
 
-#include "dvd/engine/discinfo.h"
+#include "dvd/engine/encryption.h"
 
 #include <gtest/gtest.h>
 #include <vector>

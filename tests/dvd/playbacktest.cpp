@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <dlfcn.h>
 
 using namespace std::chrono_literals;
 
@@ -346,9 +347,13 @@ TEST_F(PlayingControl, EncryptedCopyIsRecognised)
     vob.write(head);
     vob.close();
 
+    if (void *libdvdcss = ::dlopen("libdvdcss.so.2", RTLD_LAZY)) {
+        ::dlclose(libdvdcss);
+        GTEST_SKIP() << "this machine has a libdvdcss";
+    }
     control->setDVDDirectory(target);
     EXPECT_THROW(control->Play(), DvdError);
-    EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: not supported"));
+    EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: libdvdcss is not installed"));
 }
 
 TEST_F(PlayingControl, AnotherFolderUnloadsTheDisc)

@@ -1,0 +1,74 @@
+// An encrypted disc, played the way the system's libdvdcss makes it playable: a copy of the plain
+// fixture whose video and audio sectors carry a toy scrambling (toy_scramble.py). CTest runs the
+// WithLibdvdcss cases with the test double of libdvdcss.so.2 on LD_LIBRARY_PATH, so that
+// libdvdread loads it at DVDOpen as it would the real one, and the WithoutLibdvdcss cases with
+// no libdvdcss at all.
+
+#include "../dvd/controlfixture.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+QString scrambledCopy() { return QStringLiteral(CORDALUNE_SCRAMBLED_DISC); }
+
+// The libdvdcss this process would load, or null.
+void *loadableLibdvdcss() { return ::dlopen("libdvdcss.so.2", RTLD_LAZY); }
+
+int descrambledByDouble()
+{
+    void *library = ::dlopen("libdvdcss.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return -1;
+    using Count = int (*)();
+    const auto count = reinterpret_cast<Count>(::dlsym(library, "cordalune_double_descrambled_sectors"));
+    const int result = count ? count() : -1;
+    ::dlclose(library);
+    return result;
+}
+
+using WithLibdvdcss = PlayingControl;
+using WithoutLibdvdcss = PlayingControl;
+
+} // namespace
+
+TEST_F(WithLibdvdcss, TheScrambledCopyPlaysWithPictureAndSound)
+{
+    void *library = loadableLibdvdcss();
+    ASSERT_TRUE(library) << "run with the test double's folder on LD_LIBRARY_PATH";
+    ASSERT_TRUE(::dlsym(library, "cordalune_double_descrambled_sectors")) << "a libdvdcss other than the test double was found";
+    ::dlclose(library);
+
+    control->setDVDDirectory(scrambledCopy());
+    ASSERT_NO_THROW(control->Play()) << control->errorLine().toStdString();
+    const fixtures::Title &title = fixtures::kPlain.titles[0];
+    EXPECT_TRUE(showsColour(title.chapters[0].colour)) << "no picture in the first chapter's colour";
+    const int tone = title.audio[0].toneHz;
+    EXPECT_EQ(hearTone(tone, std::array{tone, 880, 1000}), tone);
+    EXPECT_TRUE(showsColour(title.chapters[1].colour)) << "the second chapter never showed";
+    EXPECT_TRUE(control->errorLine().isEmpty()) << control->errorLine().toStdString();
+    // libdvdread's reads went through the double, which had scrambled sectors to undo.
+    EXPECT_GT(descrambledByDouble(), 0);
+}
+
+TEST_F(WithLibdvdcss, ADiscItCannotDecryptIsNamed)
+{
+    qputenv("CORDALUNE_DOUBLE_WITHOUT_KEYS", "1");
+    control->setDVDDirectory(scrambledCopy());
+    EXPECT_THROW(control->Play(), DvdError);
+    qunsetenv("CORDALUNE_DOUBLE_WITHOUT_KEYS");
+    EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: libdvdcss could not decrypt it"));
+    EXPECT_FALSE(control->engine());
+}
+
+TEST_F(WithoutLibdvdcss, TheScrambledCopyNamesWhatIsMissing)
+{
+    if (void *library = loadableLibdvdcss()) {
+        ::dlclose(library);
+        GTEST_SKIP() << "this machine has a libdvdcss";
+    }
+    control->setDVDDirectory(scrambledCopy());
+    EXPECT_THROW(control->Play(), DvdError);
+    EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: libdvdcss is not installed"));
+    EXPECT_FALSE(control->engine());
+}

@@ -1,0 +1,120 @@
+// A stand-in for libdvdcss.so.2, built only for the tests and loaded through LD_LIBRARY_PATH by
+// the one test that wants it. It exports the entry points libdvdread 6.1.3 resolves and behaves
+// as libdvdcss does on a folder copy: reads the file it was opened on, and with
+// DVDCSS_READ_DECRYPT undoes the toy scrambling of toy_scramble.py sector by sector (unless
+// CORDALUNE_DOUBLE_WITHOUT_KEYS is set: then it finds no keys and delivers the sectors as they are).
+// libdvdread calls it from whichever thread reads the disc; the handle table is locked.
+
+#include "toyscramble.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kReadDecrypt = 1; // DVDCSS_READ_DECRYPT
+
+struct Handle {
+    int fd = -1;
+    std::string error;
+    ~Handle()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::mutex tableLock;
+std::vector<std::unique_ptr<Handle>> table; // guarded by tableLock
+std::atomic<int> descrambledSectors{0};
+
+} // namespace
+
+extern "C" {
+
+typedef struct Handle *dvdcss_t;
+
+__attribute__((visibility("default"))) dvdcss_t dvdcss_open(const char *target)
+{
+    const int fd = ::open(target, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    auto handle = std::make_unique<Handle>();
+    handle->fd = fd;
+    const std::lock_guard lock(tableLock);
+    table.push_back(std::move(handle));
+    return table.back().get();
+}
+
+// Streams (a disc read through callbacks) are not what the tests exercise.
+__attribute__((visibility("default"))) dvdcss_t dvdcss_open_stream(void *, void *) { return nullptr; }
+
+__attribute__((visibility("default"))) int dvdcss_close(dvdcss_t handle)
+{
+    const std::lock_guard lock(tableLock);
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (it->get() == handle) {
+            table.erase(it);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// The key flags need no work: the toy scrambling has one key.
+__attribute__((visibility("default"))) int dvdcss_seek(dvdcss_t handle, int blocks, int)
+{
+    const off_t at = ::lseek(handle->fd, off_t(blocks) * off_t(toyscramble::kSector), SEEK_SET);
+    if (at < 0) {
+        handle->error = std::strerror(errno);
+        return -1;
+    }
+    return blocks;
+}
+
+__attribute__((visibility("default"))) int dvdcss_read(dvdcss_t handle, void *buffer, int blocks, int flags)
+{
+    auto *bytes = static_cast<std::uint8_t *>(buffer);
+    const std::size_t wanted = std::size_t(blocks) * toyscramble::kSector;
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::read(handle->fd, bytes + got, wanted - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            handle->error = std::strerror(errno);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    const int whole = int(got / toyscramble::kSector);
+    // A disc whose keys cannot be found is read scrambled, as the real library leaves it.
+    if ((flags & kReadDecrypt) && !std::getenv("CORDALUNE_DOUBLE_WITHOUT_KEYS")) {
+        for (int i = 0; i < whole; ++i) {
+            if (toyscramble::descramble(bytes + std::size_t(i) * toyscramble::kSector))
+                ++descrambledSectors;
+        }
+    }
+    return whole;
+}
+
+__attribute__((visibility("default"))) const char *dvdcss_error(const dvdcss_t handle)
+{
+    return handle ? handle->error.c_str() : "no handle";
+}
+
+// For the test: proof that libdvdread's reads went through this library.
+__attribute__((visibility("default"))) int cordalune_double_descrambled_sectors() { return descrambledSectors.load(); }
+
+} // extern "C"
