@@ -35,8 +35,9 @@ bool hasOuterBlank(const QString &text)
     return !text.isEmpty() && (isIniBlank(text.front()) || isIniBlank(text.back()));
 }
 
-// Readers hold a shared lock for the moment a lookup takes; only a hold that outlasts those few
-// short waits counts as the file being locked. File systems without locks do not refuse writes.
+// A program that holds the file locked is working on it: a rewrite waits a little for it, then
+// refuses rather than replace what that program may be writing. File systems without locks do not
+// refuse writes.
 bool lockForRewrite(int fd)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -81,13 +82,31 @@ std::optional<QString> IniFile::lookup(const QString &section, const QString &ke
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    // A file another program holds locked for writing is treated as unreadable.
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
-        return std::nullopt;
     const IniKeyLocation where = locateIniKey(fd.get(), section, key);
     if (!where.keyFound)
         return std::nullopt;
     return iniValueText(where.rawValue);
+}
+
+std::optional<QString> IniFile::unreadableReason() const
+{
+    const UnixFd fd = openForScan(path_);
+    if (!fd.valid())
+        return errno == ENOENT ? std::nullopt : std::optional(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("not a regular file");
+    // The whole file, so that a read error past the keys looked up so far is found too.
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got == 0)
+            return std::nullopt;
+        if (got < 0 && errno != EINTR)
+            return QString::fromLocal8Bit(std::strerror(errno));
+    }
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const

@@ -3,7 +3,9 @@
 //
 // Every read is a fresh lookup in the file's current contents on disk; every write is an
 // immediate update on disk. Reads never fail (a missing or unreadable file, section or key gives
-// the default). A write replaces the whole file atomically (a complete new file renamed over the
+// the default) and never wait: they take no lock and heed none, since every write replaces the
+// file whole, so another program's lock cannot make a present file read as empty;
+// unreadableReason() tells an unreadable file from a missing one. A write replaces the whole file atomically (a complete new file renamed over the
 // old one), so the file on disk is always either the old or the new one; a refused write throws
 // SettingsError naming the file. Text on disk is UTF-8 (a leading byte order mark is skipped and
 // kept); every line a write does not touch stays byte for byte as it was, and new lines end the way
@@ -24,6 +26,10 @@ public:
     explicit IniFile(QString path);
 
     const QString &path() const { return path_; }
+
+    // Why the file cannot be read, when it is there but cannot be (a missing file reads as empty
+    // and is no problem). Reads from such a file give the defaults.
+    std::optional<QString> unreadableReason() const;
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
     int readInteger(const QString &section, const QString &key, int defaultValue) const;

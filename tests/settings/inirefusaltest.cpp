@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -120,6 +121,7 @@ TEST(IniRefusedWrite, UnreadableFileGivesDefaults)
     ini.put(kOld);
     ASSERT_EQ(::chmod(QFile::encodeName(ini.path()).constData(), 0), 0);
     EXPECT_EQ(IniFile(ini.path()).readInteger("Form", "FormTop", -1), -1);
+    EXPECT_EQ(IniFile(ini.path()).unreadableReason(), QString::fromLocal8Bit(std::strerror(EACCES)));
 }
 
 // Holds for root as well: no permission bit can make a regular file usable as a directory.
@@ -156,20 +158,42 @@ TEST(IniRefusedWrite, FifoInPlaceOfTheFile)
     EXPECT_EQ(errorOf([&] { file.writeInteger("Form", "FormTop", 1); }), expectedError(ini, "not a regular file"));
 }
 
-TEST(IniRefusedWrite, LockedFileGivesDefaultsAndRefusesWrites)
+// Another program's lock (flock Cordalune.ini ..., an editor, a backup tool) does not hide the
+// values: reading takes no lock. A rewrite still refuses while the lock is held.
+TEST(IniRefusedWrite, LockedFileIsReadAndItsRewriteRefused)
 {
     TempIni ini;
     ini.put(kOld);
-    const int holder = ::open(QFile::encodeName(ini.path()).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    IniFile file(ini.path());
-    EXPECT_EQ(file.readInteger("Form", "FormTop", -1), -1);
-    EXPECT_EQ(errorOf([&] { file.writeInteger("Form", "FormTop", 2); }),
-              expectedError(ini, "the file is locked by another program"));
-    ::close(holder);
-    EXPECT_EQ(ini.bytes(), kOld);
-    EXPECT_EQ(file.readInteger("Form", "FormTop", -1), 1);
+    for (const int kind : {LOCK_EX, LOCK_SH}) {
+        SCOPED_TRACE(kind == LOCK_EX ? "exclusive" : "shared");
+        const int holder = ::open(QFile::encodeName(ini.path()).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, kind | LOCK_NB), 0);
+        IniFile file(ini.path());
+        EXPECT_EQ(file.readInteger("Form", "FormTop", -1), 1);
+        EXPECT_EQ(file.unreadableReason(), std::nullopt);
+        EXPECT_EQ(errorOf([&] { file.writeInteger("Form", "FormTop", 2); }),
+                  expectedError(ini, "the file is locked by another program"));
+        ::close(holder);
+        EXPECT_EQ(ini.bytes(), kOld);
+    }
+}
+
+// What cannot be read is told apart from what is not there; root reads past permissions, so the
+// cases are ones that bind root too.
+TEST(IniUnreadable, ReasonIsGivenForAFileThatIsThereButCannotBeRead)
+{
+    TempIni ini;
+    EXPECT_EQ(IniFile(ini.path()).unreadableReason(), std::nullopt) << "missing";
+    ini.put(kOld);
+    EXPECT_EQ(IniFile(ini.path()).unreadableReason(), std::nullopt) << "readable";
+    ASSERT_TRUE(QFile::remove(ini.path()));
+    ASSERT_TRUE(QDir().mkdir(ini.path()));
+    EXPECT_EQ(IniFile(ini.path()).unreadableReason(), QStringLiteral("not a regular file"));
+    ASSERT_TRUE(QDir().rmdir(ini.path()));
+    ASSERT_EQ(::symlink(QFile::encodeName(ini.path()).constData(), QFile::encodeName(ini.path()).constData()), 0);
+    EXPECT_EQ(IniFile(ini.path()).unreadableReason(), QString::fromLocal8Bit(std::strerror(ELOOP)));
+    EXPECT_EQ(IniFile(ini.path()).readInteger("Form", "FormTop", -1), -1);
 }
 
 // A write that breaks off half-way (here at the file size limit, which binds root too, as a full
