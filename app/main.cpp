@@ -1,20 +1,32 @@
 // The composition root: the application object, the main window with its DVD control, the hidden
 // start-up directory dialog, the event loop.
 
+#include "app/commandline.h"
 #include "app/controlfactory.h"
 #include "dir/dirdialog.h"
 #include "platform/errorreport.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
+#include "platform/quitsignals.h"
 #include "player/player.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QToolButton>
+#include <QTimer>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Qt has taken its own options out of the arguments by now.
+    const CommandLine commandLine = readCommandLine(app.arguments().mid(1));
+    if (commandLine.refusal) {
+        std::fputs(qPrintable(*commandLine.refusal + QLatin1Char('\n')), stderr);
+        return 2;
+    }
+    platform::QuitSignals quitSignals;
     platform::registerFontSubstitutes();
 
     const QString executableDirectory = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
@@ -32,7 +44,17 @@ int main(int argc, char *argv[])
     auto startupDialog = std::make_unique<TForm2>(form1->DVDDir);
     form1->Form2 = startupDialog.get();
 
+    // A quit signal closes as the Close button does; a modal box or dialog open at that moment
+    // must not keep the program alive, so every event loop is left once the window has closed.
+    QObject::connect(&quitSignals, &platform::QuitSignals::quitRequested, form1.get(), [&form1] {
+        form1->SBtnCkoseClick(form1->SBtnCkose);
+        if (!form1->isVisible())
+            QCoreApplication::exit(0);
+    });
+
     form1->show();
+    if (commandLine.dvdDir)
+        QTimer::singleShot(0, form1.get(), [&form1, &commandLine] { form1->playFolder(*commandLine.dvdDir); });
     int result = 0;
     platform::reportingGuard([&] { result = app.exec(); });
 

@@ -23,8 +23,7 @@ DiscFolderChoice chooseDiscFolder(const QString &path)
     const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(path)));
     const QFileInfo info(absolute);
     if (!info.isDir()) {
-        // An image is refused by its name, whether or not it is there: either way it wants mounting.
-        if (info.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0)
+        if (info.isFile() && info.suffix().compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0)
             return {DiscFolderChoice::Kind::DiscImage, {}};
         return {info.exists() ? DiscFolderChoice::Kind::NotAFolder : DiscFolderChoice::Kind::Missing, {}};
     }
@@ -45,7 +44,7 @@ QString discFolderRefusal(const QString &path, const DiscFolderChoice &choice)
                               "the mounted disc.")
             .arg(path);
     case DiscFolderChoice::Kind::Missing:
-        return QStringLiteral("%1: no such folder").arg(path);
+        return QStringLiteral("%1: no such file or folder").arg(path);
     case DiscFolderChoice::Kind::NotAFolder:
         return QStringLiteral("%1 is not a folder: give a disc's VIDEO_TS folder or the disc's mount point").arg(path);
     case DiscFolderChoice::Kind::Folder:

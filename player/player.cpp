@@ -2,6 +2,7 @@
 
 #include "dir/dirdialog.h"
 #include "player/buttonbar.h"
+#include "player/discfolder.h"
 #include "player/navigationmenu.h"
 #include "platform/dialogs.h"
 #include "platform/errorreport.h"
@@ -10,6 +11,10 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
@@ -18,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,6 +58,8 @@ TForm1::TForm1(const DvdControlFactory &makeControl, QString settingsPath, QStri
       executableDirectory_(std::move(executableDirectory))
 {
     setObjectName(QStringLiteral("Form1"));
+    // A disc folder dropped anywhere on the window plays (dropEvent).
+    setAcceptDrops(true);
     setWindowTitle(QStringLiteral("Form1"));
     QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
     font.setPixelSize(12);
@@ -115,6 +123,8 @@ void TForm1::buildLayout(const DvdControlFactory &makeControl)
 void TForm1::FormCreate()
 {
     IniFile settings(settingsPath_);
+    const std::optional<QString> unreadable = settings.unreadableReason();
+    settingsUnread_ = unreadable.has_value();
     SavedTop = settings.readInteger(FormSection, QStringLiteral("FormTop"), -1);
     SavedLeft = settings.readInteger(FormSection, QStringLiteral("FormLeft"), -1);
     const int width = settings.readInteger(FormSection, QStringLiteral("FormWidth"), 900);
@@ -135,6 +145,11 @@ void TForm1::FormCreate()
     // MSWebDVD1 fills Panel1 through the panel's layout.
     static_cast<QVBoxLayout *>(Panel1->layout())->addWidget(MSWebDVD1);
     IsPlaying = false;
+    if (unreadable)
+        throw SettingsError(QStringLiteral("Cannot read settings file %1: %2. The window starts with the defaults "
+                                           "and the file is left as it is")
+                                .arg(settingsPath_, *unreadable)
+                                .toStdString());
 }
 
 void TForm1::applyOuterGeometry()
@@ -208,6 +223,8 @@ void TForm1::FormDestroy()
     // A failing stop must not cost the user the settings: report it, then still write them.
     platform::reportingGuard([this] { runStopSequence(); });
     platform::reportingGuard([this] {
+        if (settingsUnread_)
+            return;
         const QRect outer = frameGeometry();
         IniFile settings(settingsPath_);
         settings.writeInteger(FormSection, QStringLiteral("FormTop"), outer.top());
@@ -215,6 +232,36 @@ void TForm1::FormDestroy()
         settings.writeInteger(FormSection, QStringLiteral("FormWidth"), outer.width());
         settings.writeInteger(FormSection, QStringLiteral("FormHeight"), outer.height());
         settings.writeString(OptionSection, QStringLiteral("DVDDirectory"), DVDDir);
+    });
+}
+
+void TForm1::playFolder(const QString &dvdDir)
+{
+    DVDDir = dvdDir;
+    SBtnPlayClick(SBtnPlay);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.front().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const QString path = QDir::toNativeSeparators(urls.front().toLocalFile());
+    // After the drop has ended: the file manager waits for its answer while a message box is up.
+    QTimer::singleShot(0, this, [this, path] {
+        const DiscFolderChoice choice = chooseDiscFolder(path);
+        if (choice.kind == DiscFolderChoice::Kind::Folder)
+            playFolder(choice.dvdDir);
+        else
+            platform::guard([&] { platform::dialogs().message(discFolderRefusal(path, choice)); });
     });
 }
 

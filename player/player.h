@@ -45,6 +45,10 @@ public:
 
     NavigationMenu &navigationMenu() { return *navigation_; }
 
+    // A disc folder handed over from outside (the command line, a folder dropped on the window):
+    // becomes DVDDir as DirectorySet would set it, then plays as a press of Play does.
+    void playFolder(const QString &dvdDir);
+
     // Handlers.
     void SBtnPlayClick(QObject *Sender);
     void SBtnCkoseClick(QObject *Sender);
@@ -58,6 +62,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildLayout(const DvdControlFactory &makeControl);
@@ -71,6 +77,9 @@ private:
     void applyOuterGeometry();
 
     QString settingsPath_;
+    // The settings file was there but could not be read at creation: what it holds was never
+    // read, so destruction must not write the defaults over it.
+    bool settingsUnread_ = false;
     QString executableDirectory_;
     NavigationMenu *navigation_ = nullptr;
     // The outer geometry asked for at creation, re-applied once the window manager's frame is

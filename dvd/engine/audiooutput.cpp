@@ -90,6 +90,9 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)
 {
+    // SIGTERM and SIGINT belong to the program, which closes on them; SDL's own handlers would
+    // turn them into a quit event that nothing here reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         qCInfo(lcAudio) << "no SDL audio:" << SDL_GetError();
         return nullptr;

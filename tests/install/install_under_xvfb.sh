@@ -2,7 +2,9 @@
 # Installs the build into a temporary prefix and runs the installed tree under Xvfb the way a
 # desktop starts it (the menu entry's Exec line): the window appears, Close writes Cordalune.ini
 # in the program folder beside the installed executable; with a disc folder given, Play shows that
-# disc in the video area first. A read-only program folder (what a system-wide install gives an
+# disc in the video area first, and the Exec line given the disc's root folder (as a file manager
+# passes an inserted disc) plays it. SIGINT and SIGTERM close the program as Close does; a disc
+# image or an unknown option is refused before any window. A read-only program folder (what a system-wide install gives an
 # ordinary user) makes the program report the refused write at exit and leave no file.
 # Usage: install_under_xvfb.sh BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
 # Exits 77 (skipped) when Xvfb or the X tools are missing. CMAKE names the cmake to install with.
@@ -63,10 +65,13 @@ with open(f"{root}/scalable/apps/cordalune.svg") as f:
         sys.exit("the scalable icon is not an SVG")
 PY
 
-# The Exec line, read as the desktop entry rules say: string escapes, then quoting, then %%.
+# The Exec line, read as the desktop entry rules say: string escapes, then quoting, then field
+# codes: %f becomes the file given (what a file manager hands over, the mount point for an
+# inserted disc) or goes when there is none, %% is a %. exec_argv [FILE]
 exec_argv() {
-  python3 - "$entry" <<'PY'
+  python3 - "$entry" "$@" <<'PY'
 import sys
+files = sys.argv[2:]
 line = next(l for l in open(sys.argv[1], encoding="utf-8").read().splitlines() if l.startswith("Exec="))
 value, raw, i = "", line[5:], 0
 while i < len(raw):
@@ -91,14 +96,22 @@ while i < len(value):
     i += 1
 if started: args.append(arg)
 for a in args:
+    if a == "%f":
+        for f in files:
+            sys.stdout.write(f + "\0")
+        continue
     if "%" in a.replace("%%", ""):
-        sys.exit("a field code in Exec: the program takes no files")
+        sys.exit(f"a field code other than %f in Exec: {a}")
     sys.stdout.write(a.replace("%%", "%") + "\0")
 PY
 }
 mapfile -d '' command < <(exec_argv) || fail "cannot read the Exec line"
 if [ "${#command[@]}" -ne 1 ] || [ "${command[0]}" != "$prefix/bin/cordalune" ]; then
   fail "Exec runs '${command[*]}', not the launcher $prefix/bin/cordalune"
+fi
+mapfile -d '' with_file < <(exec_argv "/media/some disc") || fail "cannot read the Exec line"
+if [ "${#with_file[@]}" -ne 2 ] || [ "${with_file[1]}" != "/media/some disc" ]; then
+  fail "Exec does not pass the file it is given: '${with_file[*]}'"
 fi
 
 # --- a display of our own; -displayfd tells us which number it took ---
@@ -124,6 +137,11 @@ wait_exit() { # wait_exit PID: true once the process is gone
   for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.05; done
   return 1
 }
+exit_status() { # exit_status PID: the exit status of a process that has ended
+  local rc=0
+  wait "$1" || rc=$?
+  echo "$rc"
+}
 # Return on a message box: its OK takes the press, the box and perhaps the program end before the
 # release arrives, which xdotool reports as an error; what the press did is checked afterwards.
 press_return() { xdotool key --window "$1" Return 2>/dev/null || true; }
@@ -145,12 +163,54 @@ click_play() { local w h; read -r w h < <(client_size "$1"); xdotool mousemove -
 click_close() { local w h; read -r w h < <(client_size "$1"); xdotool mousemove --window "$1" $((w - 1 - 184 + 87 + 40)) $((h - 41 + 5 + 16)) click 1; }
 
 # start NAME [runner...]: starts the Exec line from / as a desktop would; sets $pid.
+# start_with NAME FILE: the same with FILE for %f, as a file manager's "open with" does.
 start() {
   local name=$1
   shift
   (cd / && exec "$@" "${command[@]}") >"$work/$name.log" 2>&1 &
   pid=$!
   pids+=("$pid")
+}
+start_with() {
+  local name=$1 argv
+  mapfile -d '' argv < <(exec_argv "$2")
+  (cd / && exec "${argv[@]}") >"$work/$name.log" 2>&1 &
+  pid=$!
+  pids+=("$pid")
+}
+
+# disc_shown WINDOW: waits until the video area (above the bar) shows the fixture's red or blue;
+# prints the share of those colours.
+disc_shown() {
+  local id=$1 w h seen=""
+  read -r w h < <(client_size "$id")
+  for _ in $(seq 100); do
+    import -silent -window "$id" -depth 8 "$work/shot.ppm" 2>>"$work/import.log" || true
+    seen=$(python3 - "$work/shot.ppm" $((h - 41)) <<'PY' || true
+import sys
+data = open(sys.argv[1], "rb").read()
+parts, pos = [], 0
+while len(parts) < 4:  # magic, width, height, maxval
+    while data[pos:pos + 1].isspace(): pos += 1
+    end = pos
+    while not data[end:end + 1].isspace(): end += 1
+    parts.append(data[pos:end]); pos = end
+pos += 1
+if parts[0] != b"P6" or parts[3] != b"255":
+    sys.exit("not an 8-bit PPM")
+width, height, area = int(parts[1]), int(parts[2]), min(int(sys.argv[2]), int(parts[2]))
+pixels = data[pos:pos + width * area * 3]
+hits = sum(1 for i in range(0, len(pixels), 3 * 7)
+           if (pixels[i] > 150 and pixels[i + 1] < 90 and pixels[i + 2] < 90)
+           or (pixels[i + 2] > 150 and pixels[i] < 90 and pixels[i + 1] < 90))
+print(f"{hits / max(1, len(pixels) // (3 * 7)):.2f}")
+PY
+)
+    python3 -c "import sys; sys.exit(0 if float('${seen:-0}') >= 0.25 else 1)" && { echo "$seen"; return 0; }
+    sleep 0.1
+  done
+  echo "${seen:-none}"
+  return 1
 }
 
 # --- per-user install: the settings file is written beside the installed executable ---
@@ -176,42 +236,60 @@ if [ -n "$disc" ]; then
   click_play "$id"
   box=$(wait_window cordalune) || fail "play: Play showed no message box with the directory"
   press_return "$box"
-  read -r w h < <(client_size "$id")
-  seen=""
-  for _ in $(seq 100); do
-    import -silent -window "$id" -depth 8 "$work/shot.ppm" 2>>"$work/import.log" || true
-    # The share of the video area (above the bar) in the fixture's red or blue.
-    seen=$(python3 - "$work/shot.ppm" $((h - 41)) <<'PY' || true
-import sys
-data = open(sys.argv[1], "rb").read()
-parts, pos = [], 0
-while len(parts) < 4:  # magic, width, height, maxval
-    while data[pos:pos + 1].isspace(): pos += 1
-    end = pos
-    while not data[end:end + 1].isspace(): end += 1
-    parts.append(data[pos:end]); pos = end
-pos += 1
-if parts[0] != b"P6" or parts[3] != b"255":
-    sys.exit("not an 8-bit PPM")
-width, height, area = int(parts[1]), int(parts[2]), min(int(sys.argv[2]), int(parts[2]))
-pixels = data[pos:pos + width * area * 3]
-hits = sum(1 for i in range(0, len(pixels), 3 * 7)
-           if (pixels[i] > 150 and pixels[i + 1] < 90 and pixels[i + 2] < 90)
-           or (pixels[i + 2] > 150 and pixels[i] < 90 and pixels[i + 1] < 90))
-print(f"{hits / max(1, len(pixels) // (3 * 7)):.2f}")
-PY
-)
-    python3 -c "import sys; sys.exit(0 if float('${seen:-0}') >= 0.25 else 1)" && break
-    sleep 0.1
-  done
-  python3 -c "import sys; sys.exit(0 if float('${seen:-0}') >= 0.25 else 1)" ||
-    fail "play: the video area never showed the disc (share of red or blue: ${seen:-none})"
+  seen=$(disc_shown "$id") || fail "play: the video area never showed the disc (share of red or blue: $seen)"
   click_close "$id"
   wait_exit "$pid" || fail "play: Close did not end the program"
   grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini") ||
     fail "play: the disc folder was not kept: $(cat "$programdir/Cordalune.ini")"
   echo "ok: Play shows the disc in the video area (share of its colours: $seen)"
 fi
+
+# --- SIGINT before any Play (Ctrl+C in a terminal): closes as Close does, settings written ---
+rm -f "$programdir/Cordalune.ini"
+start sigint
+id=$(main_window) || fail "sigint: no window appeared"
+kill -INT "$pid"
+wait_exit "$pid" || fail "sigint: SIGINT did not end the program"
+rc=$(exit_status "$pid")
+[ "$rc" -eq 0 ] || fail "sigint: the program ended with status $rc"
+grep -qx "DVDDirectory=$programdir/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
+  fail "sigint: the settings were not written"
+echo "ok: SIGINT before Play closes the program and writes the settings"
+
+if [ -n "$disc" ]; then
+  # --- the Exec line with a disc's root folder (what a file manager passes for an inserted
+  # disc): Play's message box names its VIDEO_TS, the disc plays; then SIGTERM (a logout) closes
+  # the program as Close does, the folder kept ---
+  root=$(dirname "$disc")
+  rm -f "$programdir/Cordalune.ini"
+  start_with open-with "$root"
+  id=$(main_window) || fail "open-with: no window appeared"
+  box=$(wait_window cordalune) || fail "open-with: no message box with the directory"
+  press_return "$box"
+  seen=$(disc_shown "$id") || fail "open-with: the video area never showed the disc (share of red or blue: $seen)"
+  kill -TERM "$pid"
+  wait_exit "$pid" || fail "open-with: SIGTERM did not end the playing program"
+  rc=$(exit_status "$pid")
+  [ "$rc" -eq 0 ] || fail "open-with: after SIGTERM the program ended with status $rc"
+  grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
+    fail "open-with: the disc folder was not kept: $(cat "$programdir/Cordalune.ini" 2>/dev/null)"
+  echo "ok: the Exec line with the disc's root plays it (share of its colours: $seen); SIGTERM closes it cleanly"
+fi
+
+# --- what is not a folder: a message and a non-zero exit before any window ---
+touch "$work/film.iso"
+for arg in "$work/film.iso" "--no-such-option"; do
+  start_with refused "$arg"
+  wait_exit "$pid" || fail "refused: '$arg' left the program running"
+  rc=$(exit_status "$pid")
+  [ "$rc" -ne 0 ] || fail "refused: '$arg' ended with status 0"
+  [ -z "$(xdotool search --name '^Form1$' 2>/dev/null || true)" ] || fail "refused: '$arg' opened a window"
+  case $arg in
+    *.iso) grep -q "udisksctl loop-setup -f $work/film.iso" "$work/refused.log" || fail "refused: no mounting advice for the image: $(cat "$work/refused.log")" ;;
+    *) grep -q "unknown option" "$work/refused.log" || fail "refused: no message for '$arg': $(cat "$work/refused.log")" ;;
+  esac
+done
+echo "ok: a disc image and an unknown option are refused with a message before any window"
 
 # --- a program folder the user cannot write (a system-wide install): reported at exit ---
 rm -f "$programdir/Cordalune.ini"

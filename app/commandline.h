@@ -1,0 +1,16 @@
+#pragma once
+// The program's command line, once Qt has taken its own options: nothing, or one disc folder
+// (a VIDEO_TS folder, or a disc's root or mount point holding one), as a desktop's "open with"
+// hands over an inserted disc. Anything else is refused with a message before any window opens.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct CommandLine {
+    std::optional<QString> dvdDir; // the folder to play, as DirectorySet would set it
+    std::optional<QString> refusal; // why the arguments are refused (then no window opens)
+};
+
+// `arguments` without the program name.
+CommandLine readCommandLine(const QStringList &arguments);
