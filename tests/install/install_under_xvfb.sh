@@ -274,6 +274,19 @@ if [ -n "$disc" ]; then
   grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
     fail "open-with: the disc folder was not kept: $(cat "$programdir/Cordalune.ini" 2>/dev/null)"
   echo "ok: the Exec line with the disc's root plays it (share of its colours: $seen); SIGTERM closes it cleanly"
+
+  # --- SIGTERM while Play's message box is open: the box's own event loop must not keep the
+  # program alive ---
+  rm -f "$programdir/Cordalune.ini"
+  start_with modal "$root"
+  wait_window cordalune >/dev/null || fail "modal: no message box with the directory"
+  kill -TERM "$pid"
+  wait_exit "$pid" || fail "modal: SIGTERM did not end the program while its message box was open"
+  rc=$(exit_status "$pid")
+  [ "$rc" -eq 0 ] || fail "modal: after SIGTERM the program ended with status $rc"
+  grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
+    fail "modal: the settings were not written"
+  echo "ok: SIGTERM with a message box open closes the program and writes the settings"
 fi
 
 # --- what is not a folder: a message and a non-zero exit before any window ---
