@@ -1,8 +1,10 @@
 // A stand-in for libdvdcss.so.2, built only for the tests and loaded through LD_LIBRARY_PATH by
-// the one test that wants it. It exports the entry points libdvdread 6.1.3 resolves and behaves
-// as libdvdcss does on a folder copy: reads the file it was opened on, and with
-// DVDCSS_READ_DECRYPT undoes the toy scrambling of toy_scramble.py sector by sector (unless
-// CORDALUNE_DOUBLE_WITHOUT_KEYS is set: then it finds no keys and delivers the sectors as they are).
+// the one test that wants it. It exports the five entry points libdvdread 6.1.3 resolves
+// (dvdcss_open, _open_stream, _close, _seek, _read; a library that also has dvdcss_crack is taken
+// for the old interface, so this one has none) and dvdcss_error. It behaves as libdvdcss does on
+// a folder copy: reads the file it was opened on and, with DVDCSS_READ_DECRYPT, undoes the toy
+// scrambling of toy_scramble.py sector by sector and clears the scrambling bits. With
+// CORDALUNE_DOUBLE_WITHOUT_KEYS set it finds no keys and delivers the sectors as they are.
 // libdvdread calls it from whichever thread reads the disc; the handle table is locked.
 
 #include "toyscramble.h"
