@@ -1,4 +1,5 @@
-// Recognising a folder copied without decryption: the scrambling bits of the first PES packets.
+// Recognising encrypted video: the scrambling bits of the first PES packets, and the verdict from
+// what libdvdread delivered.
 
 #include "dvd/engine/encryption.h"
 
@@ -34,4 +35,30 @@ TEST(Scrambling, NavPacksAndShortInputAreNotScrambled)
 {
     EXPECT_FALSE(engine::looksScrambled(pack(0xBF, 0x30).data(), 2048)); // private 2 has no such bits
     EXPECT_FALSE(engine::looksScrambled(pack(0xE0, 0xB0).data(), 100));  // less than a pack
+}
+
+// What the first blocks libdvdread delivered say. A mounted CSS disc without libdvdcss cannot be
+// made here: its drive refuses the scrambled sectors, so the reads fail on a UDF file system.
+TEST(Encryption, DecidedFromWhatLibdvdreadDelivered)
+{
+    using engine::VideoReadResult;
+    const QString missing = QStringLiteral("Encrypted disc: libdvdcss is not installed");
+    const QString undecrypted = QStringLiteral("Encrypted disc: libdvdcss could not decrypt it");
+    const struct {
+        const char *name;
+        VideoReadResult video;
+        bool css, optical;
+        QString expected; // empty: playable, or trouble other than encryption
+    } cases[] = {
+        {"plain video", VideoReadResult::Plain, false, true, {}},
+        {"scrambled, no libdvdcss", VideoReadResult::Scrambled, false, false, missing},
+        {"scrambled on a disc, no libdvdcss", VideoReadResult::Scrambled, false, true, missing},
+        {"still scrambled through libdvdcss", VideoReadResult::Scrambled, true, true, undecrypted},
+        {"reads refused on a disc, no libdvdcss", VideoReadResult::ReadFailed, false, true, missing},
+        {"reads failing on a disc with libdvdcss: damage, not encryption", VideoReadResult::ReadFailed, true, true, {}},
+        {"reads failing in a folder on a hard disk", VideoReadResult::ReadFailed, false, false, {}},
+        {"no video at all", VideoReadResult::NothingToRead, false, true, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(engine::encryptionProblem(c.video, c.css, c.optical).value_or(QString()), c.expected) << c.name;
 }
