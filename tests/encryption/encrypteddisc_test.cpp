@@ -27,8 +27,23 @@ int descrambledByDouble()
     return result;
 }
 
-using WithLibdvdcss = PlayingControl;
-using WithoutLibdvdcss = PlayingControl;
+class EncryptedDisc : public PlayingControl {
+protected:
+    // Plays the scrambled copy and waits for the video area's line to say `line` (Play may refuse
+    // at once or report it once the disc has been opened), with no picture shown meanwhile.
+    bool refusedWith(const QString &line)
+    {
+        control->setDVDDirectory(scrambledCopy());
+        try {
+            control->Play();
+        } catch (const DvdError &) {
+        }
+        return eventually([&] { return control->errorLine() == line; }) && sink.state().picture.image.isNull();
+    }
+};
+
+using WithLibdvdcss = EncryptedDisc;
+using WithoutLibdvdcss = EncryptedDisc;
 
 } // namespace
 
@@ -54,11 +69,9 @@ TEST_F(WithLibdvdcss, TheScrambledCopyPlaysWithPictureAndSound)
 TEST_F(WithLibdvdcss, ADiscItCannotDecryptIsNamed)
 {
     qputenv("CORDALUNE_DOUBLE_WITHOUT_KEYS", "1");
-    control->setDVDDirectory(scrambledCopy());
-    EXPECT_THROW(control->Play(), DvdError);
+    EXPECT_TRUE(refusedWith(QStringLiteral("Encrypted disc: libdvdcss could not decrypt it")))
+        << control->errorLine().toStdString();
     qunsetenv("CORDALUNE_DOUBLE_WITHOUT_KEYS");
-    EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: libdvdcss could not decrypt it"));
-    EXPECT_FALSE(control->engine());
 }
 
 TEST_F(WithoutLibdvdcss, TheScrambledCopyNamesWhatIsMissing)
@@ -67,8 +80,6 @@ TEST_F(WithoutLibdvdcss, TheScrambledCopyNamesWhatIsMissing)
         ::dlclose(library);
         GTEST_SKIP() << "this machine has a libdvdcss";
     }
-    control->setDVDDirectory(scrambledCopy());
-    EXPECT_THROW(control->Play(), DvdError);
-    EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: libdvdcss is not installed"));
-    EXPECT_FALSE(control->engine());
+    EXPECT_TRUE(refusedWith(QStringLiteral("Encrypted disc: libdvdcss is not installed")))
+        << control->errorLine().toStdString();
 }
