@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 #include "app/controlfactory.h"
 #include "dir/dirdialog.h"
+#include "platform/dialogs.h"
 #include "platform/errorreport.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
@@ -12,10 +13,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QToolButton>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -24,6 +27,13 @@ int main(int argc, char *argv[])
     const CommandLine commandLine = readCommandLine(app.arguments().mid(1));
     if (commandLine.refusal) {
         std::fputs(qPrintable(*commandLine.refusal + QLatin1Char('\n')), stderr);
+        // Started by the desktop ("Open With" on a file), with no terminal at either end, nobody
+        // reads that: say it in a message box too, still before the main window. Never on a
+        // platform without a screen, where no one could dismiss it.
+        const bool onScreen = QGuiApplication::platformName() != QLatin1String("offscreen")
+                              && QGuiApplication::platformName() != QLatin1String("minimal");
+        if (onScreen && !::isatty(STDIN_FILENO) && !::isatty(STDERR_FILENO))
+            platform::guard([&] { platform::dialogs().message(*commandLine.refusal); });
         return 2;
     }
     platform::QuitSignals quitSignals;

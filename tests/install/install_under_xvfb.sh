@@ -174,7 +174,7 @@ start() {
 start_with() {
   local name=$1 argv
   mapfile -d '' argv < <(exec_argv "$2")
-  (cd / && exec "${argv[@]}") >"$work/$name.log" 2>&1 &
+  (cd / && exec "${argv[@]}") </dev/null >"$work/$name.log" 2>&1 &
   pid=$!
   pids+=("$pid")
 }
@@ -289,14 +289,17 @@ if [ -n "$disc" ]; then
   echo "ok: SIGTERM with a message box open closes the program and writes the settings"
 fi
 
-# --- what is not a folder: a message and a non-zero exit before any window ---
+# --- what is not a folder: a message and a non-zero exit before the main window. Started as the
+# desktop starts it, with no terminal at either end, the message also comes as a message box ---
 touch "$work/film.iso"
 for arg in "$work/film.iso" "--no-such-option"; do
   start_with refused "$arg"
+  box=$(wait_window cordalune) || fail "refused: '$arg' showed no message box"
+  [ -z "$(xdotool search --name '^Form1$' 2>/dev/null || true)" ] || fail "refused: '$arg' opened the main window"
+  press_return "$box"
   wait_exit "$pid" || fail "refused: '$arg' left the program running"
   rc=$(exit_status "$pid")
   [ "$rc" -ne 0 ] || fail "refused: '$arg' ended with status 0"
-  [ -z "$(xdotool search --name '^Form1$' 2>/dev/null || true)" ] || fail "refused: '$arg' opened a window"
   case $arg in
     *.iso) grep -q "udisksctl loop-setup -f $work/film.iso" "$work/refused.log" || fail "refused: no mounting advice for the image: $(cat "$work/refused.log")" ;;
     *) grep -q "unknown option" "$work/refused.log" || fail "refused: no message for '$arg': $(cat "$work/refused.log")" ;;
