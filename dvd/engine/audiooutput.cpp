@@ -86,6 +86,7 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
         m_offset += n;
     }
     std::fill(out.begin() + std::ptrdiff_t(written), out.end(), std::int16_t(0));
+    m_volume.apply(out);
 }
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)

@@ -8,11 +8,12 @@
 // must not stop or fail for lack of sound) or capturing every sample, for tests.
 //
 // Threads: fill() runs on the output's thread (SDL's callback thread or the paced thread);
-// start()/stop() on the engine owner's thread.
+// start()/stop() on the engine owner's thread; the feed's volume is set from any thread.
 
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/clock.h"
 #include "dvd/engine/framequeue.h"
+#include "dvd/engine/volume.h"
 
 #include <QString>
 #include <atomic>
@@ -36,6 +37,9 @@ public:
     // heard. Called on the output's thread only.
     void fill(std::span<std::int16_t> out, std::chrono::microseconds latency);
 
+    // The listener's volume, applied to everything fill() hands out; set from any thread.
+    Volume &volume() { return m_volume; }
+
 private:
     bool current();
 
@@ -46,6 +50,7 @@ private:
     std::size_t m_offset = 0;          // samples of m_chunk already played (interleaved count)
     int m_clockSerial = -1;            // the timeline this feed last set the clock on
     int m_clockStream = -1;            // and the stream it played then
+    Volume m_volume;
 };
 
 class AudioOutput {

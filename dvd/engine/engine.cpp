@@ -24,6 +24,7 @@ Engine::Engine(const DiscInfo &disc, EngineConfig config)
 {
     // The reader is made first (it may fail to open) and started last.
     m_reader = std::make_unique<NavReader>(m_disc.navigationPath, static_cast<NavOutput &>(*this));
+    m_feed.volume().startAt(m_config.volume);
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)
         m_audioOutput = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);

@@ -57,6 +57,7 @@ struct EngineConfig {
     OverlaySource *overlay = nullptr;
     SubpictureSink *subpictures = nullptr;
     std::function<void()> wake; // any thread; must not block
+    double volume = 1.0;        // the sound's gain from the start (Volume::gainForLevel)
 };
 
 struct EngineEvent {
@@ -87,6 +88,8 @@ public:
     // while paused shows its first picture and stays paused.
     void setPaused(bool paused) { m_clock.setPaused(paused); }
     bool paused() const { return m_clock.paused(); }
+    // The sound's gain, 0..1, any thread; ramped in the output (no click).
+    void setVolume(double gain) { m_feed.volume().setGain(gain); }
 
     // UI thread.
     std::vector<EngineEvent> takeEvents();

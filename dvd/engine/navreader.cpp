@@ -7,6 +7,8 @@
 #include <QFile>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <cstring>
 
 namespace engine {
@@ -42,6 +44,15 @@ void logFromDvdnav(void *, dvdnav_logger_level_t level, const char *format, va_l
 }
 
 const dvdnav_logger_cb Logger{&logFromDvdnav};
+
+Ticks90k titleLength(dvdnav_t *nav, int title)
+{
+    std::uint64_t *chapterTimes = nullptr;
+    std::uint64_t duration = 0;
+    dvdnav_describe_title_chapters(nav, title, &chapterTimes, &duration);
+    std::free(chapterTimes); // libdvdnav's malloc'd array, ours to free
+    return Ticks90k(std::int64_t(duration));
+}
 
 int familyBase(std::uint16_t format)
 {
@@ -108,6 +119,11 @@ void NavReader::publish(bool newVersion)
         m_history.back().second = m_state;
     }
     m_published = m_state;
+    if (std::exchange(m_vobuTimeRead, false)) {
+        m_vobuTimes.push_back({m_version, m_state.sector, m_state.titleTime});
+        if (m_vobuTimes.size() > 256)
+            m_vobuTimes.pop_front();
+    }
 }
 
 NavSnapshot NavReader::snapshotAt(std::int64_t stamp) const
@@ -130,6 +146,13 @@ NavSnapshot NavReader::snapshotAt(std::int64_t stamp) const
         result.pci = m_published.pci;
         result.hasClut = m_published.hasClut;
         result.clut = m_published.clut;
+        // The time of the VOBU the picture is in, rather than of the reader's, a second ahead.
+        for (auto vobu = m_vobuTimes.rbegin(); vobu != m_vobuTimes.rend(); ++vobu) {
+            if (vobu->version == at.version && vobu->sector <= at.sector) {
+                result.titleTime = vobu->time;
+                break;
+            }
+        }
         return result;
     }
     return m_published;
@@ -304,6 +327,8 @@ void NavReader::readCell()
     int32_t title = 0, part = 0;
     const bool known = dvdnav_current_title_info(nav, &title, &part) == DVDNAV_STATUS_OK;
     if (dvdnav_is_domain_vts(nav) && known && title > 0) {
+        if (m_state.domain != NavDomain::Title || m_state.title != title || m_state.titleLength.count() == 0)
+            m_state.titleLength = titleLength(nav, title);
         m_state.domain = NavDomain::Title;
         m_state.title = title;
         m_state.chapter = part;
@@ -315,6 +340,8 @@ void NavReader::readCell()
         m_state.title = 0;
         m_state.chapter = 0;
         m_state.menuId = known ? part : 0;
+        m_state.titleTime = Ticks90k(0);
+        m_state.titleLength = Ticks90k(0);
     }
     qCDebug(lcNav) << "cell: domain" << int(m_state.domain) << "title" << title << "part" << part << "known" << known;
     int32_t angle = 1, angles = 1;
@@ -349,6 +376,10 @@ void NavReader::readNav()
         m_state.pgcLength = length;
     }
     m_state.restrictions = dvdnav_get_restrictions(nav);
+    if (m_state.domain == NavDomain::Title) {
+        m_state.titleTime = Ticks90k(std::max<std::int64_t>(0, dvdnav_get_current_time(nav)));
+        m_vobuTimeRead = true;
+    }
     // An angle change takes effect at a VOBU boundary, inside the cell.
     int32_t angle = 1, angles = 1;
     if (dvdnav_get_angle_info(nav, &angle, &angles) == DVDNAV_STATUS_OK) {
@@ -425,7 +456,10 @@ void NavReader::applyPendingResume()
         return;
     }
     m_pendingResume.reset();
-    if (position.sector > 0) {
+    if (position.time) {
+        if (dvdnav_time_search(m_nav.get(), std::uint64_t(position.time->count())) != DVDNAV_STATUS_OK)
+            qCInfo(lcNav) << "time not reachable:" << dvdnav_err_to_string(m_nav.get());
+    } else if (position.sector > 0) {
         if (dvdnav_sector_search(m_nav.get(), position.sector, SEEK_SET) != DVDNAV_STATUS_OK)
             qCInfo(lcNav) << "resume point not reachable:" << dvdnav_err_to_string(m_nav.get());
     }
@@ -506,10 +540,12 @@ void NavReader::ensureRunning()
 }
 
 template <class Action>
-void NavReader::jump(const char *what, Action action)
+bool NavReader::jump(const char *what, Action action, int withinTitle)
 {
     std::unique_lock lock(m_navMutex);
     waitStarted(lock);
+    if (withinTitle > 0 && (m_state.domain != NavDomain::Title || m_state.title != withinTitle))
+        return false;
     ensureRunning();
     // A jump issued during a still would leave a stale still in the new place.
     if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
@@ -521,6 +557,7 @@ void NavReader::jump(const char *what, Action action)
     newTimeline(true);
     ++m_commands;
     m_wake.notify_all();
+    return true;
 }
 
 void NavReader::playTitle(int title)
@@ -536,6 +573,20 @@ void NavReader::playChapter(int title, int chapter)
 void NavReader::callMenu(int menuId)
 {
     jump("Cannot show the menu", [&](dvdnav_t *nav) { return dvdnav_menu_call(nav, DVDMenuID_t(menuId)); });
+}
+
+void NavReader::seekTime(int title, Ticks90k time)
+{
+    const Ticks90k to = std::max(Ticks90k(0), time);
+    if (jump("Cannot seek", [&](dvdnav_t *nav) { return dvdnav_time_search(nav, std::uint64_t(to.count())); }, title))
+        return;
+    // The reader has already left the title the viewer still sees (it runs ahead, and at the
+    // title's end it is in what comes next): play the title again and search once it starts.
+    NavPosition position;
+    position.title = title;
+    position.time = to;
+    if (!resumeAt(position))
+        fail("Cannot seek");
 }
 
 bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle)

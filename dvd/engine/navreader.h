@@ -17,8 +17,8 @@
 // added to an offset applied to every later timestamp.
 //
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_commands, m_pending*,
-// m_started, m_stopping, m_version are guarded by m_navMutex; m_published and m_history by
-// m_snapshotMutex.
+// m_started, m_stopping, m_version, m_vobuTimeRead are guarded by m_navMutex; m_published,
+// m_history and m_vobuTimes by m_snapshotMutex.
 
 #include "dvd/engine/mediatime.h"
 
@@ -67,6 +67,10 @@ struct NavSnapshot {
     int menuId = 0;  // menu domains only
     std::uint32_t sector = 0; // reader's position in the program chain
     std::uint32_t pgcLength = 0;
+    // Title domain: where in the title (the program chain's time of the VOBU, from its DSI) and
+    // the title's length, both from the IFO's playback times. Zero elsewhere.
+    Ticks90k titleTime{0};
+    Ticks90k titleLength{0};
 
     // Audio: logical stream numbers, 0-7. physical -1 = not present in this program chain.
     int audioStream = 0;
@@ -118,6 +122,7 @@ struct NavPosition {
     int subpicture = -1; // logical; -1 leaves it
     bool subpictureOn = false;
     int angle = -1;
+    std::optional<Ticks90k> time; // instead of the sector: a time in the title
 };
 
 class NavReader {
@@ -140,6 +145,10 @@ public:
     void playTitle(int title);
     void playChapter(int title, int chapter);
     void callMenu(int menuId);
+    // Plays `title` from `time` (libdvdnav's time search, to the VOBU there); the caller keeps
+    // `time` inside the title. When the reader has already read past the title's end, the
+    // title is played again and searched as it starts.
+    void seekTime(int title, Ticks90k time);
     // SetSTN through the VM (libdvdnav 6.1.1 has no stream setter); -1 leaves a field.
     void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
     // Plays `position`'s title and chapter, then seeks to its sector and restores its streams
@@ -166,8 +175,9 @@ private:
     void holdStill(int length);
     void waitStarted(std::unique_lock<std::mutex> &lock);
     void ensureRunning();
+    // `withinTitle` > 0: false, with nothing touched, unless the reader is in that title.
     template <class Action>
-    void jump(const char *what, Action action);
+    bool jump(const char *what, Action action, int withinTitle = 0);
     bool hasButton(int button) const;
     bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
     [[noreturn]] void fail(const char *what);
@@ -194,6 +204,13 @@ private:
     mutable std::mutex m_snapshotMutex;
     NavSnapshot m_published;
     std::deque<std::pair<int, NavSnapshot>> m_history; // recent versions, oldest first
+    struct VobuTime {
+        int version;
+        std::uint32_t sector;
+        Ticks90k time;
+    };
+    std::deque<VobuTime> m_vobuTimes; // the title time of recent VOBUs, oldest first
+    bool m_vobuTimeRead = false;       // m_navMutex: a NAV packet gave a new time to keep
 
     std::thread m_thread;
 };
