@@ -4,6 +4,7 @@
 #include "dvd/engine/languagenames.h"
 #include "dvd/engine/streamdescription.h"
 #include "dvd/engine/videosink.h"
+#include "dvd/engine/volume.h"
 #include "dvd/disc/useroperations.h"
 #include "dvd/disc/videogeometry.h"
 #include "dvd/disc/streamcommand.h"
@@ -56,6 +57,9 @@ DvdEngineControl::DvdEngineControl(QWidget *parent, Options options)
         } catch (...) {
         }
     });
+    m_osdClock.start();
+    m_osdExpiry.setSingleShot(true);
+    connect(&m_osdExpiry, &QTimer::timeout, this, [this] { scheduleOsd(); });
 }
 
 DvdEngineControl::~DvdEngineControl() { m_engine.reset(); }
@@ -89,6 +93,8 @@ void DvdEngineControl::teardown()
     m_watch.stop();
     m_engine.reset();
     m_paintedChoice.reset();
+    m_osd.clear();
+    m_osdWatched.reset();
     showError(QString());
     if (playing)
         reportMenus(m_menus.stopped());
@@ -108,6 +114,7 @@ void DvdEngineControl::watch()
     // Until the disc's virtual machine has reached a first place there is nothing to report.
     if (state.domain != NavDomain::Starting)
         reportMenus(m_menus.update(state));
+    watchOsd(state);
     if (m_menuReturn && state.domain == NavDomain::Title && state.title != m_menuReturn->title)
         m_menuReturn.reset(); // another title is being watched: that is the place to keep now
     if (!m_paintedChoice || *m_paintedChoice != interactive::choiceFor(state) || m_paintedVersion != m_stage->version())
@@ -160,6 +167,7 @@ void DvdEngineControl::Play()
         m_stage = std::make_unique<interactive::SubpictureStage>();
         config.subpictures = m_options.subpictures ? m_options.subpictures : m_stage.get();
         config.overlay = m_options.overlay;
+        config.volume = Volume::gainForLevel(m_volumePercent, m_muted);
         config.wake = [this] {
             if (!m_drainPosted.exchange(true))
                 QMetaObject::invokeMethod(this, [this] { drainEvents(); }, Qt::QueuedConnection);
@@ -168,6 +176,7 @@ void DvdEngineControl::Play()
         m_disc = std::move(disc);
         m_discDirectory = m_directory;
         m_state = State::Playing;
+        m_everPlayed = true;
         m_menuReturn.reset();
         m_menus.load(dvd::DiscMenus::read(m_directory));
         m_watch.start();
@@ -475,18 +484,6 @@ void DvdEngineControl::PreSelectCall()
         m_engine->setPaused(false);
 }
 
-void DvdEngineControl::togglePause()
-{
-    if (m_state != State::Playing || !m_engine)
-        return;
-    if (m_engine->paused()) {
-        m_engine->setPaused(false);
-        return;
-    }
-    if (!dvd::prohibited(m_engine->snapshot().restrictions, dvd::UserOperation::PauseOn))
-        m_engine->setPaused(true);
-}
-
 QRect DvdEngineControl::pictureRect(const QSize &picture) const
 {
     if (picture.isEmpty())
@@ -505,10 +502,8 @@ void DvdEngineControl::paintEvent(QPaintEvent *)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(area, shown.picture.image);
         paintOverlay(painter, shown.picture.image, shown.picture.pts, shown.picture.serial, area);
-    } else if (!shown.message.isEmpty()) {
-        painter.setPen(Qt::white);
-        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, shown.message);
     }
+    paintOsd(painter);
 }
 
 void DvdEngineControl::paintOverlay(QPainter &painter, const QImage &picture, Ticks90k pts, int serial, const QRect &area)
@@ -582,33 +577,20 @@ void DvdEngineControl::mouseDoubleClickEvent(QMouseEvent *event)
 
 void DvdEngineControl::keyPressEvent(QKeyEvent *event)
 {
-    const interactive::KeyMeaning meaning = interactive::keyMeaning(event->key(), event->modifiers(), m_fullScreen.active());
+    const interactive::KeyMeaning meaning =
+        interactive::keyMeaning(event->key(), event->modifiers(), m_fullScreen.active(), m_osd.keyListShown());
+    interactive::KeyContext context;
     try {
-        switch (meaning.command) {
-        case interactive::VideoAreaCommand::Arrow:
-        case interactive::VideoAreaCommand::Activate:
-            if (m_engine && m_state == State::Playing) {
-                // Only while the disc shows buttons are these keys the menu's.
-                const interactive::ButtonInput input(m_engine->snapshot());
-                if (input.showsButtons()) {
-                    pressButton(meaning.command == interactive::VideoAreaCommand::Arrow ? input.arrow(meaning.arrow) : input.enter());
-                    return;
-                }
-            }
-            break;
-        case interactive::VideoAreaCommand::TogglePause:
-            togglePause();
-            return;
-        case interactive::VideoAreaCommand::ToggleFullScreen:
-            m_fullScreen.toggle();
-            return;
-        case interactive::VideoAreaCommand::LeaveFullScreen:
-            m_fullScreen.leave();
-            return;
-        case interactive::VideoAreaCommand::None:
-            break;
+        if (m_engine && m_state == State::Playing) {
+            context.playing = true;
+            context.state = m_engine->snapshot();
+            context.paused = m_engine->paused();
+            if (context.state.domain == NavDomain::Title && context.state.title >= 1 && context.state.title <= int(m_disc->titles.size()))
+                context.chapters = m_disc->titles[std::size_t(context.state.title - 1)].chapters;
         }
     } catch (...) {
+        context.playing = false;
     }
-    DvdControl::keyPressEvent(event);
+    if (!runAreaAction(interactive::decideKey(meaning, context)))
+        DvdControl::keyPressEvent(event);
 }

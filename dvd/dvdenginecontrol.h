@@ -18,6 +18,11 @@
 // reports menu availability changes through OnShowMenu and repaints a still when its
 // highlight or subpicture changed.
 //
+// The video area's own controls (dvd/videoareacontrols.cpp): an on-screen display over the
+// picture (the place in the disc, stream and volume changes, "Paused", the key list), seeking and
+// chapter keys where the disc shows no buttons, the volume (wheel, keys, mute), and the line on
+// the black area that says what to do first.
+//
 // The control's own three: PreSelectValue is 1 while the user has paused playback (Space) and
 // 0 otherwise; PreSelectCall resumes a paused playback and does nothing else (never ends a
 // still, never moves the disc on). PreRootMenuCall(1), called before the root menu is shown,
@@ -33,7 +38,10 @@
 #include "dvd/engine/navreader.h"
 #include "dvd/disc/buttons.h"
 #include "dvd/interactive/fullscreen.h"
+#include "dvd/interactive/keycommands.h"
 #include "dvd/interactive/menuwatcher.h"
+#include "dvd/interactive/osd.h"
+#include "dvd/interactive/osdpainter.h"
 #include "dvd/interactive/subpicturestage.h"
 
 #include <QElapsedTimer>
@@ -108,6 +116,14 @@ public:
     // For tests and benchmarks: the running engine (nullptr when none), the error line shown.
     engine::Engine *engine() const { return m_engine.get(); }
     QString errorLine() const;
+    // What the on-screen display shows now, and the line on the black area (empty when none).
+    interactive::OsdFrame osdFrame() const;
+    QString noticeLine() const;
+    // The listener's volume, 0..100 % in steps of 5, and whether the sound is muted.
+    int volumePercent() const { return m_volumePercent; }
+    bool muted() const { return m_muted; }
+
+    static inline const QString kFirstStartHint = QStringLiteral("Choose a disc folder with DirectorySet, then Play");
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -116,6 +132,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct ResumePoint {
@@ -137,7 +154,17 @@ private:
     void watch();
     void reportMenus(const std::vector<std::pair<int, bool>> &changes);
     void pressButton(const dvd::ButtonAction &action);
-    void togglePause();
+    // The video area's own controls (videoareacontrols.cpp).
+    bool runAreaAction(const interactive::AreaAction &action);
+    void changeVolume(int steps);
+    void toggleMute();
+    void applyVolume();
+    void showOsdMessage(const QString &text);
+    void watchOsd(const engine::NavSnapshot &state);
+    interactive::OsdFacts osdFacts() const;
+    void paintOsd(QPainter &painter);
+    void scheduleOsd();
+    std::int64_t osdNow() const { return m_osdClock.elapsed(); }
     engine::NavPosition positionOf(const engine::NavSnapshot &state) const;
 
     Options m_options;
@@ -156,6 +183,16 @@ private:
     std::optional<interactive::SubpictureChoice> m_paintedChoice;
     std::uint64_t m_paintedVersion = 0;
     std::optional<engine::NavPosition> m_menuReturn; // PreRootMenuCall(1)
+    interactive::Osd m_osd;
+    interactive::OsdLayer m_osdLayer;
+    std::optional<interactive::OsdWatched> m_osdWatched; // the state the display last reported
+    interactive::OsdFrame m_paintedOsd;
+    QElapsedTimer m_osdClock;
+    QTimer m_osdExpiry; // single shot: repaints when something shown goes away of itself
+    int m_volumePercent = 100;
+    bool m_muted = false;
+    int m_wheelPending = 0;
+    bool m_everPlayed = false;
     std::unique_ptr<interactive::SubpictureStage> m_stage; // outlives the engine that feeds it
     std::unique_ptr<engine::Engine> m_engine; // last: destroyed first, its threads before the slot
 };

@@ -1,8 +1,11 @@
 #pragma once
 // What a key or mouse event in the video area means. Disc menus come first: while the disc
-// shows buttons, the arrows and Enter/Return belong to them. Around that, what a viewer expects
-// of a player's picture: Space pauses and resumes, F or a double click toggles full screen,
-// Escape leaves it. Anything else is left to the widget's parents.
+// shows buttons, the arrows and Enter/Return belong to them (keycommands.h decides). Around that,
+// what a viewer expects of a player's picture: Space pauses and resumes, F or a double click
+// toggles full screen, Escape leaves it (or closes the key list); Left/Right seek 10 s,
+// Up/Down 60 s, PageUp/PageDown change chapter, Home goes to the title's start; + and - (or 0
+// and 9) change the volume, M mutes; O or I shows where playback is; ? or F1 lists the keys.
+// Anything else is left to the widget's parents.
 
 #include <QKeyEvent>
 
@@ -12,14 +15,36 @@
 
 namespace interactive {
 
-enum class VideoAreaCommand { None, Arrow, Activate, TogglePause, ToggleFullScreen, LeaveFullScreen };
+enum class VideoAreaCommand {
+    None,
+    Arrow,    // a menu's arrow where the disc shows buttons, else a seek by `seconds`
+    Activate, // Enter: a menu's button
+    TogglePause,
+    ToggleFullScreen,
+    LeaveFullScreen,
+    PreviousChapter,
+    NextChapter,
+    TitleStart,
+    VolumeUp,
+    VolumeDown,
+    ToggleMute,
+    ShowInfo,
+    ToggleKeyList,
+    CloseKeyList,
+};
 
 struct KeyMeaning {
     VideoAreaCommand command = VideoAreaCommand::None;
     dvd::ArrowKey arrow = dvd::ArrowKey::Up; // for Arrow
+    int seconds = 0;                         // for Arrow, where it seeks: -60, -10, +10, +60
 };
 
 // Keys with Control, Alt or Meta held are never ours (they are the window's shortcuts).
-KeyMeaning keyMeaning(int key, Qt::KeyboardModifiers modifiers, bool fullScreen);
+// `keyList`: the key list is on screen (Escape closes it first).
+KeyMeaning keyMeaning(int key, Qt::KeyboardModifiers modifiers, bool fullScreen, bool keyList = false);
+
+// The wheel over the video: whole notches (120 units each) up are louder, down quieter.
+// `pending` keeps the remainder of high-resolution wheels between events.
+int wheelSteps(int angleDeltaY, int &pending);
 
 } // namespace interactive

@@ -76,11 +76,14 @@ TEST_F(DiscMenus, InputOutsideMenusLeavesTheDiscAlone)
     // A title shows no buttons: where the menu's buttons were, nothing happens to the disc.
     moveTo(centre(titleMenuButtons[1].rect));
     clickAt(centre(titleMenuButtons[1].rect));
-    QTest::keyClick(control.get(), Qt::Key_Right);
     QTest::keyClick(control.get(), Qt::Key_Return);
     // Title 1 plays on into its green second chapter; had any of it reached the disc, title 2
     // (yellow, magenta) would play instead.
     EXPECT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kGreen); }));
+    // In a title the arrows seek within it (here 10 s on: to its last second, the blue third
+    // chapter) instead of moving to the menu's second button.
+    QTest::keyClick(control.get(), Qt::Key_Right);
+    EXPECT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kBlue); }));
 }
 
 TEST_F(DiscMenus, OnShowMenuFollowsTheDisc)

@@ -1,0 +1,144 @@
+#include "dvd/interactive/keycommands.h"
+
+#include "dvd/disc/useroperations.h"
+#include "dvd/interactive/buttoninput.h"
+
+#include <algorithm>
+
+namespace interactive {
+
+namespace {
+
+using Kind = AreaAction::Kind;
+using dvd::UserOperation;
+
+AreaAction of(Kind kind)
+{
+    AreaAction action;
+    action.kind = kind;
+    return action;
+}
+
+AreaAction message(const QString &text)
+{
+    AreaAction action = of(Kind::Message);
+    action.message = text;
+    return action;
+}
+
+AreaAction seek(int title, engine::Ticks90k time)
+{
+    AreaAction action = of(Kind::Seek);
+    action.title = title;
+    action.time = time;
+    return action;
+}
+
+AreaAction chapter(int title, int number)
+{
+    AreaAction action = of(Kind::Chapter);
+    action.title = title;
+    action.chapter = number;
+    return action;
+}
+
+AreaAction button(const dvd::ButtonAction &press)
+{
+    AreaAction action = of(Kind::Button);
+    action.button = press;
+    return action;
+}
+
+AreaAction volume(int steps)
+{
+    AreaAction action = of(Kind::Volume);
+    action.steps = steps;
+    return action;
+}
+
+bool forbids(const engine::NavSnapshot &state, std::initializer_list<UserOperation> operations)
+{
+    return std::any_of(operations.begin(), operations.end(), [&](UserOperation op) { return dvd::prohibited(state.restrictions, op); });
+}
+
+// The keys that move within the title: in a title only, and only where the disc allows it.
+AreaAction withinTitle(const KeyMeaning &meaning, const KeyContext &context)
+{
+    const engine::NavSnapshot &state = context.state;
+    if (state.domain != engine::NavDomain::Title || state.title < 1)
+        return message(kNotAllowed);
+    switch (meaning.command) {
+    case VideoAreaCommand::Arrow:
+    case VideoAreaCommand::TitleStart: {
+        if (forbids(state, {UserOperation::TimeOrChapterSearch}))
+            return message(kNotAllowed);
+        const engine::Ticks90k to = meaning.command == VideoAreaCommand::TitleStart
+                                        ? engine::Ticks90k(0)
+                                        : seekTarget(state.titleTime, meaning.seconds, state.titleLength);
+        return seek(state.title, to);
+    }
+    case VideoAreaCommand::PreviousChapter:
+        if (forbids(state, {UserOperation::TimeOrChapterSearch, UserOperation::PrevOrTopProgramSearch}))
+            return message(kNotAllowed);
+        return chapter(state.title, std::max(1, state.chapter - 1));
+    case VideoAreaCommand::NextChapter:
+        if (forbids(state, {UserOperation::TimeOrChapterSearch, UserOperation::NextProgramSearch}))
+            return message(kNotAllowed);
+        if (state.chapter >= context.chapters)
+            return message(QStringLiteral("Last chapter"));
+        return chapter(state.title, state.chapter + 1);
+    default: return of(Kind::None);
+    }
+}
+
+} // namespace
+
+engine::Ticks90k seekTarget(engine::Ticks90k from, int seconds, engine::Ticks90k length)
+{
+    engine::Ticks90k to = from + engine::Ticks90k(std::int64_t(seconds) * 90000);
+    if (length.count() > 0)
+        to = std::min(to, std::max(engine::Ticks90k(0), length - engine::Ticks90k(90000)));
+    return std::max(engine::Ticks90k(0), to);
+}
+
+AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context)
+{
+    switch (meaning.command) {
+    case VideoAreaCommand::None: return of(Kind::Unhandled);
+    case VideoAreaCommand::ToggleFullScreen: return of(Kind::ToggleFullScreen);
+    case VideoAreaCommand::LeaveFullScreen: return of(Kind::LeaveFullScreen);
+    case VideoAreaCommand::VolumeUp: return volume(1);
+    case VideoAreaCommand::VolumeDown: return volume(-1);
+    case VideoAreaCommand::ToggleMute: return of(Kind::ToggleMute);
+    case VideoAreaCommand::ShowInfo: return of(Kind::ShowInfo);
+    case VideoAreaCommand::ToggleKeyList: return of(Kind::ToggleKeyList);
+    case VideoAreaCommand::CloseKeyList: return of(Kind::CloseKeyList);
+    default: break;
+    }
+    if (!context.playing)
+        return meaning.command == VideoAreaCommand::Arrow || meaning.command == VideoAreaCommand::Activate ? of(Kind::Unhandled)
+                                                                                                          : of(Kind::None);
+    const ButtonInput buttons(context.state);
+    switch (meaning.command) {
+    case VideoAreaCommand::Arrow:
+        if (buttons.showsButtons())
+            return button(buttons.arrow(meaning.arrow));
+        return withinTitle(meaning, context);
+    case VideoAreaCommand::Activate:
+        if (buttons.showsButtons())
+            return button(buttons.enter());
+        return of(Kind::Unhandled);
+    case VideoAreaCommand::PreviousChapter:
+    case VideoAreaCommand::NextChapter:
+    case VideoAreaCommand::TitleStart: return withinTitle(meaning, context);
+    case VideoAreaCommand::TogglePause:
+        if (context.paused)
+            return of(Kind::Resume);
+        if (dvd::prohibited(context.state.restrictions, UserOperation::PauseOn))
+            return message(kNotAllowed);
+        return of(Kind::Pause);
+    default: return of(Kind::None);
+    }
+}
+
+} // namespace interactive
