@@ -1,0 +1,246 @@
+// What each key of the video area asks of the engine, in each state the viewer can be in: a
+// title, a disc menu that shows buttons (the basic fixture's title menu, its PCI as the disc
+// delivers it), a paused title, and a title whose disc prohibits the operation.
+
+#include "dvd/disc/useroperations.h"
+#include "dvd/engine/psdemuxer.h"
+#include "dvd/interactive/keycommands.h"
+#include "fixtures.h"
+
+#include <dvdread/nav_read.h>
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using interactive::AreaAction;
+using Kind = AreaAction::Kind;
+using engine::Ticks90k;
+using dvd::UserOperation;
+
+constexpr Ticks90k operator""_s(unsigned long long s) { return Ticks90k(std::int64_t(s) * 90000); }
+
+engine::NavSnapshot titleMenuWithButtons()
+{
+    engine::NavSnapshot state;
+    state.domain = engine::NavDomain::VmgMenu;
+    state.button = 1;
+    QFile vob(fixtures::fixtureDir("basic") + QStringLiteral("/VIDEO_TS.VOB"));
+    if (!vob.open(QIODevice::ReadOnly))
+        return ADD_FAILURE() << "no menu VOB", state;
+    const QByteArray bytes = vob.readAll();
+    engine::PsDemuxer demuxer([&](const engine::EsPacket &packet) {
+        if (packet.kind == engine::EsKind::Nav && !state.hasPci && packet.payload.size() > 1 && packet.payload[0] == 0) {
+            std::vector<unsigned char> copy(packet.payload.begin() + 1, packet.payload.end());
+            copy.resize(std::max<std::size_t>(copy.size(), 0x3d4));
+            navRead_PCI(&state.pci, copy.data());
+            state.hasPci = true;
+        }
+    });
+    demuxer.feed(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
+    return state;
+}
+
+// Title 2 of a disc, chapter 2 of 3, 100 s into its 600 s.
+interactive::KeyContext inTitle()
+{
+    interactive::KeyContext context;
+    context.playing = true;
+    context.state.domain = engine::NavDomain::Title;
+    context.state.title = 2;
+    context.state.chapter = 2;
+    context.state.titleTime = 100_s;
+    context.state.titleLength = 600_s;
+    context.chapters = 3;
+    return context;
+}
+
+AreaAction seek(int title, Ticks90k to)
+{
+    AreaAction a;
+    a.kind = Kind::Seek;
+    a.title = title;
+    a.time = to;
+    return a;
+}
+
+AreaAction chapter(int title, int number)
+{
+    AreaAction a;
+    a.kind = Kind::Chapter;
+    a.title = title;
+    a.chapter = number;
+    return a;
+}
+
+AreaAction kind(Kind k)
+{
+    AreaAction a;
+    a.kind = k;
+    return a;
+}
+
+AreaAction message(const QString &text)
+{
+    AreaAction a = kind(Kind::Message);
+    a.message = text;
+    return a;
+}
+
+AreaAction volume(int steps)
+{
+    AreaAction a = kind(Kind::Volume);
+    a.steps = steps;
+    return a;
+}
+
+AreaAction button(dvd::ButtonAction::Kind k, int number)
+{
+    AreaAction a = kind(Kind::Button);
+    a.button = {k, number};
+    return a;
+}
+
+AreaAction press(int key, const interactive::KeyContext &context)
+{
+    return interactive::decideKey(interactive::keyMeaning(key, Qt::NoModifier, false), context);
+}
+
+TEST(VideoAreaKeyCommands, EachKeyInEachState)
+{
+    const interactive::KeyContext title = inTitle();
+    interactive::KeyContext paused = inTitle();
+    paused.paused = true;
+    interactive::KeyContext prohibited = inTitle();
+    for (const UserOperation op : {UserOperation::TimeOrChapterSearch, UserOperation::PauseOn})
+        dvd::setProhibited(prohibited.state.restrictions, int(op));
+    interactive::KeyContext menu;
+    menu.playing = true;
+    menu.state = titleMenuWithButtons();
+    ASSERT_TRUE(menu.state.hasPci);
+    interactive::KeyContext lastChapter = inTitle();
+    lastChapter.state.chapter = 3;
+    interactive::KeyContext stopped;
+
+    using dvd::ButtonAction;
+    const QString notAllowed = interactive::kNotAllowed;
+    struct Case {
+        const char *state;
+        const interactive::KeyContext &context;
+        int key;
+        AreaAction want;
+    };
+    const Case cases[] = {
+        {"title", title, Qt::Key_Right, seek(2, 110_s)},
+        {"title", title, Qt::Key_Left, seek(2, 90_s)},
+        {"title", title, Qt::Key_Up, seek(2, 160_s)},
+        {"title", title, Qt::Key_Down, seek(2, 40_s)},
+        {"title", title, Qt::Key_Home, seek(2, 0_s)},
+        {"title", title, Qt::Key_PageUp, chapter(2, 1)},
+        {"title", title, Qt::Key_PageDown, chapter(2, 3)},
+        {"title", title, Qt::Key_Space, kind(Kind::Pause)},
+        {"title", title, Qt::Key_Return, kind(Kind::Unhandled)},
+        {"title", title, Qt::Key_Plus, volume(1)},
+        {"title", title, Qt::Key_0, volume(1)},
+        {"title", title, Qt::Key_Minus, volume(-1)},
+        {"title", title, Qt::Key_9, volume(-1)},
+        {"title", title, Qt::Key_M, kind(Kind::ToggleMute)},
+        {"title", title, Qt::Key_O, kind(Kind::ShowInfo)},
+        {"title", title, Qt::Key_I, kind(Kind::ShowInfo)},
+        {"title", title, Qt::Key_F1, kind(Kind::ToggleKeyList)},
+        {"title", title, Qt::Key_Question, kind(Kind::ToggleKeyList)},
+        {"title", title, Qt::Key_F, kind(Kind::ToggleFullScreen)},
+        {"title", title, Qt::Key_A, kind(Kind::Unhandled)},
+        {"last chapter", lastChapter, Qt::Key_PageDown, message(QStringLiteral("Last chapter"))},
+        {"last chapter", lastChapter, Qt::Key_PageUp, chapter(2, 2)},
+        {"menu with buttons", menu, Qt::Key_Right, button(ButtonAction::Kind::Select, 2)},
+        {"menu with buttons", menu, Qt::Key_Return, button(ButtonAction::Kind::Activate, 1)},
+        {"menu with buttons", menu, Qt::Key_PageDown, message(notAllowed)},
+        {"menu with buttons", menu, Qt::Key_Home, message(notAllowed)},
+        {"menu with buttons", menu, Qt::Key_Space, kind(Kind::Pause)},
+        {"menu with buttons", menu, Qt::Key_Plus, volume(1)},
+        {"paused", paused, Qt::Key_Right, seek(2, 110_s)},
+        {"paused", paused, Qt::Key_PageDown, chapter(2, 3)},
+        {"paused", paused, Qt::Key_Space, kind(Kind::Resume)},
+        {"prohibited", prohibited, Qt::Key_Right, message(notAllowed)},
+        {"prohibited", prohibited, Qt::Key_Down, message(notAllowed)},
+        {"prohibited", prohibited, Qt::Key_Home, message(notAllowed)},
+        {"prohibited", prohibited, Qt::Key_PageUp, message(notAllowed)},
+        {"prohibited", prohibited, Qt::Key_PageDown, message(notAllowed)},
+        {"prohibited", prohibited, Qt::Key_Space, message(notAllowed)},
+        {"prohibited", prohibited, Qt::Key_Minus, volume(-1)},
+        {"stopped", stopped, Qt::Key_Right, kind(Kind::Unhandled)},
+        {"stopped", stopped, Qt::Key_PageDown, kind(Kind::None)},
+        {"stopped", stopped, Qt::Key_M, kind(Kind::ToggleMute)},
+    };
+    for (const Case &c : cases) {
+        const AreaAction got = press(c.key, c.context);
+        EXPECT_EQ(got, c.want) << c.state << " key " << std::hex << c.key << ": kind " << int(got.kind) << " "
+                               << got.message.toStdString();
+    }
+}
+
+TEST(VideoAreaKeyCommands, OnlyTheProhibitedOperationIsRefused)
+{
+    // Previous and next chapter are also the disc's program searches (6, 7), each on its own.
+    interactive::KeyContext noPrevious = inTitle();
+    dvd::setProhibited(noPrevious.state.restrictions, int(UserOperation::PrevOrTopProgramSearch));
+    EXPECT_EQ(press(Qt::Key_PageUp, noPrevious).kind, Kind::Message);
+    EXPECT_EQ(press(Qt::Key_PageDown, noPrevious), chapter(2, 3));
+    EXPECT_EQ(press(Qt::Key_Right, noPrevious), seek(2, 110_s));
+
+    interactive::KeyContext noNext = inTitle();
+    dvd::setProhibited(noNext.state.restrictions, int(UserOperation::NextProgramSearch));
+    EXPECT_EQ(press(Qt::Key_PageDown, noNext).kind, Kind::Message);
+    EXPECT_EQ(press(Qt::Key_PageUp, noNext), chapter(2, 1));
+
+    // A disc that forbids pausing still lets a paused playback go on.
+    interactive::KeyContext pausedNoPause = inTitle();
+    pausedNoPause.paused = true;
+    dvd::setProhibited(pausedNoPause.state.restrictions, int(UserOperation::PauseOn));
+    EXPECT_EQ(press(Qt::Key_Space, pausedNoPause).kind, Kind::Resume);
+}
+
+TEST(VideoAreaKeyCommands, SeeksStayInsideTheTitle)
+{
+    struct Case {
+        Ticks90k from;
+        int seconds;
+        Ticks90k length;
+        Ticks90k want;
+    };
+    const Case cases[] = {
+        {5_s, -10, 600_s, 0_s},      // never before the start
+        {595_s, 10, 600_s, 599_s},   // never into the last second
+        {598_s, -10, 600_s, 588_s},
+        {550_s, 60, 600_s, 599_s},
+        {0_s, 10, Ticks90k(0), 10_s}, // length unknown: only the start bounds it
+        {Ticks90k(45000), 60, Ticks90k(45000), 0_s}, // a title shorter than a second
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(interactive::seekTarget(c.from, c.seconds, c.length), c.want) << c.from.count() << " " << c.seconds;
+}
+
+TEST(VideoAreaKeyCommands, ModifiersAndTheKeyListsEscape)
+{
+    EXPECT_EQ(interactive::keyMeaning(Qt::Key_Right, Qt::ControlModifier, false).command, interactive::VideoAreaCommand::None);
+    EXPECT_EQ(interactive::keyMeaning(Qt::Key_Plus, Qt::ShiftModifier | Qt::KeypadModifier, false).command,
+              interactive::VideoAreaCommand::VolumeUp);
+    EXPECT_EQ(interactive::keyMeaning(Qt::Key_Escape, Qt::NoModifier, true, true).command, interactive::VideoAreaCommand::CloseKeyList)
+        << "the key list goes first, full screen with the next Escape";
+    EXPECT_EQ(interactive::keyMeaning(Qt::Key_Escape, Qt::NoModifier, true, false).command,
+              interactive::VideoAreaCommand::LeaveFullScreen);
+}
+
+TEST(VideoAreaKeyCommands, WheelCountsWholeNotches)
+{
+    int pending = 0;
+    EXPECT_EQ(interactive::wheelSteps(120, pending), 1);
+    EXPECT_EQ(interactive::wheelSteps(-240, pending), -2);
+    EXPECT_EQ(interactive::wheelSteps(60, pending), 0) << "half a notch of a smooth wheel";
+    EXPECT_EQ(interactive::wheelSteps(60, pending), 1);
+    EXPECT_EQ(pending, 0);
+}
+
+} // namespace

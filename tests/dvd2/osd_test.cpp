@@ -1,0 +1,149 @@
+// The on-screen display's text: what each change puts on screen, for how long, and what is
+// never drawn over a disc menu's buttons.
+
+#include "dvd/interactive/osd.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::NavDomain;
+using engine::Ticks90k;
+using interactive::Osd;
+using interactive::OsdChange;
+using interactive::OsdFacts;
+using interactive::OsdWatched;
+
+OsdFacts title(int number, int chapter, std::int64_t seconds, std::int64_t length)
+{
+    OsdFacts facts;
+    facts.inTitle = true;
+    facts.title = number;
+    facts.chapter = chapter;
+    facts.position = Ticks90k(seconds * 90000);
+    facts.length = Ticks90k(length * 90000);
+    return facts;
+}
+
+TEST(OsdText, ReadsAsTheViewerExpects)
+{
+    EXPECT_EQ(interactive::titleChapterText(1, 3), QStringLiteral("Title 1 \u00b7 Chapter 3"));
+    EXPECT_EQ(interactive::positionText(Ticks90k(725LL * 90000 + 45000), Ticks90k(5560LL * 90000)), QStringLiteral("0:12:05 / 1:32:40"));
+    EXPECT_EQ(interactive::positionText(Ticks90k(0), Ticks90k(59LL * 90000)), QStringLiteral("0:00:00 / 0:00:59"));
+    EXPECT_EQ(interactive::positionText(Ticks90k(70LL * 90000), Ticks90k(60LL * 90000)), QStringLiteral("0:01:00 / 0:01:00"))
+        << "never past the end";
+    EXPECT_EQ(interactive::positionText(Ticks90k(36000LL * 90000), Ticks90k(0)), QStringLiteral("10:00:00")) << "length unknown";
+    EXPECT_EQ(interactive::volumeText(45, false), QStringLiteral("Volume 45 %"));
+    EXPECT_EQ(interactive::volumeText(45, true), QStringLiteral("Muted"));
+    EXPECT_EQ(interactive::audioText(QStringLiteral("French (MPEG 2.0)")), QStringLiteral("Audio: French (MPEG 2.0)"));
+    EXPECT_EQ(interactive::subpictureText(QStringLiteral("German"), true), QStringLiteral("Subtitles: German"));
+    EXPECT_EQ(interactive::subpictureText(QStringLiteral("German"), false), QStringLiteral("Subtitles off"));
+    EXPECT_EQ(interactive::angleText(2, 3), QStringLiteral("Angle 2 of 3"));
+}
+
+TEST(OsdText, EveryKeyIsInTheKeyList)
+{
+    const QString list = interactive::keyListLines().join(QLatin1Char('\n'));
+    for (const char *key : {"Space", "Left", "Right", "Up", "Down", "PageUp", "PageDown", "Home", "+", "-", "0", "9", "wheel", "M",
+                            "O or I", "F,", "Escape", "Enter", "? or F1"})
+        EXPECT_TRUE(list.contains(QLatin1String(key))) << key;
+}
+
+TEST(OsdState, ThePlaceShowsForTwoSecondsAndTheMessageBelowIt)
+{
+    Osd osd;
+    const OsdFacts facts = title(1, 3, 725, 5560);
+    EXPECT_TRUE(osd.frame(facts, 0).empty());
+    EXPECT_FALSE(osd.nextExpiry(0)) << "nothing shown, nothing to wake up for";
+
+    osd.showPlace(1000);
+    EXPECT_EQ(osd.frame(facts, 1000).lines, (QStringList{QStringLiteral("Title 1 \u00b7 Chapter 3"), QStringLiteral("0:12:05 / 1:32:40")}));
+    osd.showMessage(QStringLiteral("Volume 40 %"), 2500);
+    EXPECT_EQ(osd.frame(facts, 2999).lines.size(), 3);
+    EXPECT_EQ(osd.nextExpiry(2999), 3000);
+    EXPECT_EQ(osd.frame(facts, 3000).lines, QStringList{QStringLiteral("Volume 40 %")}) << "the place has gone";
+    EXPECT_EQ(osd.nextExpiry(3000), 4500);
+    EXPECT_TRUE(osd.frame(facts, 4500).empty());
+    EXPECT_FALSE(osd.nextExpiry(4500));
+
+    osd.showMessage(QStringLiteral("Not allowed here"), 5000);
+    osd.showMessage(QStringLiteral("Volume 45 %"), 5100);
+    EXPECT_EQ(osd.frame(facts, 5200).lines, QStringList{QStringLiteral("Volume 45 %")}) << "a new message replaces the old";
+    EXPECT_EQ(osd.nextExpiry(5200), 7100);
+}
+
+TEST(OsdState, PausedStaysAndMenusButtonsStayClear)
+{
+    Osd osd;
+    OsdFacts paused = title(2, 1, 10, 20);
+    paused.paused = true;
+    EXPECT_EQ(osd.frame(paused, 0).lines, QStringList{QStringLiteral("Paused")});
+    EXPECT_EQ(osd.frame(paused, 3'600'000).lines, QStringList{QStringLiteral("Paused")}) << "for as long as it is paused";
+    EXPECT_FALSE(osd.nextExpiry(0));
+
+    OsdFacts menu;
+    menu.showsButtons = true;
+    osd.showPlace(0);
+    osd.showMessage(QStringLiteral("Volume 50 %"), 0);
+    EXPECT_EQ(osd.frame(menu, 10).lines, QStringList{QStringLiteral("Volume 50 %")}) << "over buttons only the message";
+    OsdFacts titleWithButtons = title(1, 1, 5, 9);
+    titleWithButtons.showsButtons = true;
+    EXPECT_EQ(osd.frame(titleWithButtons, 10).lines, QStringList{QStringLiteral("Volume 50 %")});
+
+    osd.toggleKeyList();
+    EXPECT_TRUE(osd.frame(menu, 60'000).keyList) << "the key list stays until it is closed";
+    osd.clear();
+    EXPECT_TRUE(osd.frame(menu, 60'000).keyList) << "a new disc does not close it";
+    osd.closeKeyList();
+    EXPECT_TRUE(osd.frame(menu, 60'000).empty());
+}
+
+TEST(OsdState, WhatEachChangeReports)
+{
+    OsdWatched t1c1;
+    t1c1.domain = NavDomain::Title;
+    t1c1.title = 1;
+    t1c1.chapter = 1;
+    t1c1.audio = 0;
+    t1c1.subpicture = 0;
+    OsdWatched t1c2 = t1c1;
+    t1c2.chapter = 2;
+    OsdWatched t2 = t1c1;
+    t2.title = 2;
+    t2.audio = 1;
+    OsdWatched audio = t1c1;
+    audio.audio = 2;
+    OsdWatched subtitlesOn = t1c1;
+    subtitlesOn.subpictureOn = true;
+    OsdWatched angle = t1c1;
+    angle.angle = 2;
+    OsdWatched menu;
+    menu.domain = NavDomain::VmgMenu;
+    OsdWatched both = t1c2;
+    both.audio = 1;
+
+    using Changes = std::vector<OsdChange>;
+    struct Case {
+        const char *what;
+        std::optional<OsdWatched> before;
+        OsdWatched now;
+        Changes want;
+    };
+    const Case cases[] = {
+        {"a disc starts in a title", std::nullopt, t1c1, {OsdChange::Place}},
+        {"a disc starts in a menu", std::nullopt, menu, {}},
+        {"menu to title", menu, t1c1, {OsdChange::Place}},
+        {"title to menu", t1c1, menu, {}},
+        {"next chapter", t1c1, t1c2, {OsdChange::Place}},
+        {"another title brings its own streams", t1c1, t2, {OsdChange::Place}},
+        {"audio", t1c1, audio, {OsdChange::Audio}},
+        {"subtitles on", t1c1, subtitlesOn, {OsdChange::Subpicture}},
+        {"angle", t1c1, angle, {OsdChange::Angle}},
+        {"chapter and audio at once", t1c1, both, {OsdChange::Place, OsdChange::Audio}},
+        {"nothing", t1c1, t1c1, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(interactive::osdChanges(c.before, c.now), c.want) << c.what;
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The video area's own controls through the control the program hosts, on the authored
+// folders: the volume as heard (the captured samples), the on-screen display's lines as the
+// disc changes, the keys that are refused where the disc prohibits them, the first-start hint.
+
+#include "controlharness.h"
+
+#include "dvd/engine/engine.h"
+#include "dvd/engine/volume.h"
+
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+using fixtures::basic::titleMenuButtons;
+
+class VideoAreaControls : public ControlHarness {
+protected:
+    bool osdShows(const QString &line) { return control->osdFrame().lines.contains(line); }
+
+    void wheel(int notches)
+    {
+        const QPointF at(control->width() / 2.0, control->height() / 2.0);
+        QWheelEvent event(at, control->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(control.get(), &event);
+    }
+
+    // The loudest sample once a change has had time to ramp (the ramp is 5 ms; a pull is 10 ms).
+    int loudnessAfterChange()
+    {
+        loudestOfNext(60);
+        return loudestOfNext(150);
+    }
+
+    void key(int k, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(control.get(), Qt::Key(k));
+    }
+};
+
+TEST_F(VideoAreaControls, VolumeScalesTheSamplesHeard)
+{
+    play("plain");
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    const int full = loudnessAfterChange();
+    ASSERT_GT(full, 2000) << "the 440 Hz tone is heard";
+
+    key(Qt::Key_Minus, 10);
+    EXPECT_EQ(control->volumePercent(), 50);
+    EXPECT_TRUE(osdShows(QStringLiteral("Volume 50 %")));
+    const double half = engine::Volume::gainForLevel(50, false);
+    EXPECT_NEAR(loudnessAfterChange(), full * half, full * half * 0.15);
+
+    key(Qt::Key_M);
+    EXPECT_TRUE(osdShows(QStringLiteral("Muted")));
+    EXPECT_EQ(loudnessAfterChange(), 0) << "muted is silence";
+    key(Qt::Key_M);
+    EXPECT_NEAR(loudnessAfterChange(), full * half, full * half * 0.15) << "unmuted at the level it had";
+
+    wheel(2);
+    EXPECT_EQ(control->volumePercent(), 60);
+    const double sixty = engine::Volume::gainForLevel(60, false);
+    EXPECT_NEAR(loudnessAfterChange(), full * sixty, full * sixty * 0.15);
+    key(Qt::Key_0, 20);
+    EXPECT_EQ(control->volumePercent(), 100) << "never above full";
+}
+
+TEST_F(VideoAreaControls, VolumeOutlivesStopAndPlay)
+{
+    key(Qt::Key_9, 4);
+    EXPECT_EQ(control->volumePercent(), 80);
+    EXPECT_TRUE(osdShows(QStringLiteral("Volume 80 %"))) << "shown with no disc playing too";
+    play("plain");
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    const int heard = loudnessAfterChange();
+    control->Stop();
+    key(Qt::Key_0, 4);
+    control->Play();
+    control->PostStartCall();
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    const double ratio = 1.0 / engine::Volume::gainForLevel(80, false);
+    EXPECT_NEAR(loudnessAfterChange(), heard * ratio, heard * ratio * 0.15) << "the new engine starts at the level set";
+}
+
+TEST_F(VideoAreaControls, TheDisplayFollowsTheDiscAndStaysOffTheMenusButtons)
+{
+    play("basic");
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    key(Qt::Key_O);
+    EXPECT_TRUE(control->osdFrame().empty()) << "no place drawn over a menu's buttons";
+    key(Qt::Key_Plus);
+    EXPECT_EQ(control->osdFrame().lines, QStringList{QStringLiteral("Volume 100 %")}) << "messages are";
+
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    EXPECT_TRUE(eventually([&] { return osdShows(QStringLiteral("Title 1 \u00b7 Chapter 1")); })) << "arriving in a title";
+    const QStringList lines = control->osdFrame().lines;
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" / 0:00:09"))) << lines[1].toStdString();
+
+    key(Qt::Key_PageDown);
+    EXPECT_TRUE(eventually([&] { return shows(kPictureCentre, fixtures::kGreen) && osdShows(QStringLiteral("Title 1 \u00b7 Chapter 2")); }));
+
+    control->setCurrentAudioStream(1);
+    const QString french = QStringLiteral("Audio: ") + control->AudioLanguage(1, DvdTrue);
+    EXPECT_TRUE(eventually([&] { return osdShows(french); })) << french.toStdString();
+
+    key(Qt::Key_Space);
+    EXPECT_TRUE(osdShows(QStringLiteral("Paused")));
+    key(Qt::Key_Home);
+    EXPECT_TRUE(eventually([&] { return shows(kPictureCentre, fixtures::kRed); })) << "Home while paused shows the start";
+    EXPECT_TRUE(control->engine()->paused()) << "and stays paused";
+    EXPECT_TRUE(osdShows(QStringLiteral("Paused")));
+    key(Qt::Key_Space);
+    EXPECT_FALSE(osdShows(QStringLiteral("Paused")));
+
+    key(Qt::Key_F1);
+    EXPECT_TRUE(control->osdFrame().keyList);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(control->osdFrame().keyList);
+}
+
+TEST_F(VideoAreaControls, WhatTheDiscProhibitsIsRefusedOnScreen)
+{
+    play("prohibited"); // time and chapter search prohibited in title 1
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    for (const int k : {Qt::Key_Right, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Home}) {
+        key(Qt::Key_M); // another message first, so that each refusal is seen to replace it
+        key(k);
+        EXPECT_TRUE(osdShows(interactive::kNotAllowed)) << std::hex << k;
+    }
+    EXPECT_EQ(control->CurrentChapter(), 1) << "the picture is where it was: red, chapter 1";
+    EXPECT_TRUE(shows(kPictureCentre, fixtures::kRed));
+}
+
+TEST_F(VideoAreaControls, FirstStartHintUntilADiscHasPlayed)
+{
+    EXPECT_EQ(control->noticeLine(), DvdEngineControl::kFirstStartHint);
+    // Readable: light text on the black area, in a box of its own, large enough to read.
+    const QImage shown = control->grab().toImage();
+    int light = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            light += qGray(shown.pixel(x, y)) > 200;
+    EXPECT_GT(light, 400) << "the line's strokes";
+
+    control->setDVDDirectory(QStringLiteral("/nonexistent/VIDEO_TS/"));
+    EXPECT_THROW(control->Play(), DvdError);
+    EXPECT_NE(control->noticeLine(), DvdEngineControl::kFirstStartHint) << "the reason the folder cannot play instead";
+    EXPECT_FALSE(control->noticeLine().isEmpty());
+
+    play("plain");
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    control->Stop();
+    EXPECT_TRUE(control->noticeLine().isEmpty()) << "once a disc has played, black is enough";
+}
+
+} // namespace
