@@ -8,6 +8,7 @@
 #include "dvd/dvderror.h"
 #include "dvd/engine/discinfo.h"
 
+#include <QGuiApplication>
 #include <cstdio>
 #include <optional>
 
@@ -31,7 +32,13 @@ int main(int argc, char **argv)
     }
     // No application object: the engine needs no event loop, and painting into images (the
     // --display work) needs no window system. Leaving out the platform plugin, its fonts and
-    // its threads keeps the figures to the engine's own work.
+    // its threads keeps the figures to the engine's own work. Only the on-screen display's text
+    // needs fonts, which need a GUI application (offscreen: still no window system).
+    std::optional<QGuiApplication> app;
+    if (options->osd != bench::OsdLoad::None) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app.emplace(argc, argv);
+    }
 
     try {
         // The play request: from here to the first picture is first_frame_ms.
@@ -46,6 +53,10 @@ int main(int argc, char **argv)
         bench::Report report;
         report.title = options->title;
         report.display = options->display;
+        report.osd = options->osd == bench::OsdLoad::None ? QStringLiteral("none")
+                     : options->osd == bench::OsdLoad::Idle ? QStringLiteral("idle")
+                                                            : QStringLiteral("message");
+        report.volume = options->volume;
         std::optional<bench::RealtimeRun> realtime;
         if (options->mode == bench::Mode::Decode) {
             report.mode = QStringLiteral("decode");
@@ -66,7 +77,7 @@ int main(int argc, char **argv)
             report.audioOutput = QStringLiteral("none");
         } else {
             report.mode = QStringLiteral("realtime");
-            realtime.emplace(disc, options->title, options->display, options->trace, requested);
+            realtime.emplace(disc, options->title, options->display, options->trace, requested, options->osd, options->volume);
             QString error;
             if (!realtime->play(options->seconds, report, error))
                 return failWith(QStringLiteral("%1: %2").arg(options->dir, error));

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char *Usage =
     "usage: cordalune-bench --dir PATH_TO_VIDEO_TS [--title N] [--mode decode|realtime] [--seconds S]\n"
-    "                       [--display] [--no-chapter-jumps] [--trace]";
+    "                       [--display] [--osd none|idle|message] [--volume PERCENT] [--no-chapter-jumps] [--trace]";
 
 bool toNumber(const char *text, double &out)
 {
@@ -45,6 +45,20 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
             }
         } else if (arg == "--seconds" && hasValue && toNumber(argv[++i], number) && number > 0) {
             options.seconds = number;
+        } else if (arg == "--osd" && hasValue) {
+            const std::string_view load = argv[++i];
+            if (load == "none")
+                options.osd = OsdLoad::None;
+            else if (load == "idle")
+                options.osd = OsdLoad::Idle;
+            else if (load == "message")
+                options.osd = OsdLoad::Message;
+            else {
+                error = "unknown --osd '" + std::string(load) + "'\n" + Usage;
+                return std::nullopt;
+            }
+        } else if (arg == "--volume" && hasValue && toNumber(argv[++i], number) && number >= 0 && number <= 100) {
+            options.volume = int(number);
         } else if (arg == "--display") {
             options.display = true;
         } else if (arg == "--no-chapter-jumps") {

@@ -9,6 +9,11 @@ namespace bench {
 
 enum class Mode { Decode, Realtime };
 
+// What the video area's on-screen display adds to each painted picture (realtime --display):
+// nothing at all (no application object), the display asked each paint with nothing to show
+// (as the widget does while nothing is shown), or three lines of it on every picture.
+enum class OsdLoad { None, Idle, Message };
+
 struct Options {
     QString dir;            // the VIDEO_TS folder (or the folder holding it)
     int title = 1;
@@ -17,6 +22,8 @@ struct Options {
     bool display = false;   // add what showing costs
     bool chapterJumps = true;
     bool trace = false;     // every picture shown and every jump asked, on stderr
+    OsdLoad osd = OsdLoad::None;
+    int volume = 100;       // realtime: the listener's volume, percent (100 leaves the samples alone)
 };
 
 // nullopt with `error` set (the usage text included) when the arguments are wrong.

@@ -43,6 +43,8 @@ QString toJson(const Report &report)
         {"mode", report.mode},
         {"title", report.title},
         {"display", report.display},
+        {"osd", report.osd},
+        {"volume", report.volume},
         {"video_frames", qint64(report.videoFrames)},
         {"audio_seconds", rounded(report.audioSeconds, 3)},
         {"wall_s", rounded(report.wallSeconds, 3)},

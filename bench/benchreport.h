@@ -13,6 +13,8 @@ struct Report {
     QString mode;
     int title = 1;
     bool display = false;
+    QString osd = QStringLiteral("none"); // what the on-screen display adds (--osd)
+    int volume = 100;
     std::uint64_t videoFrames = 0;
     double audioSeconds = 0;
     double wallSeconds = 0;

@@ -24,6 +24,13 @@ SubtitleOverlay::SubtitleOverlay()
 
 std::optional<engine::Overlay> SubtitleOverlay::overlayAt(engine::Ticks90k, int) { return m_overlay; }
 
+DisplayWork::DisplayWork(OsdLoad osd) : m_osd(osd)
+{
+    if (osd == OsdLoad::Message)
+        m_osdFrame.lines = {interactive::titleChapterText(1, 3), interactive::positionText(engine::Ticks90k(725LL * 90000), engine::Ticks90k(5560LL * 90000)),
+                            interactive::volumeText(40, false)};
+}
+
 void DisplayWork::blend(QImage &picture) const
 {
     if (picture.isNull())
@@ -50,6 +57,9 @@ void DisplayWork::paint(const QImage &picture)
     const QRect target(QPoint((Width - fitted.width()) / 2, (Height - fitted.height()) / 2), fitted);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
+    // As the widget's paint ends: the on-screen display over the picture.
+    if (m_osd != OsdLoad::None)
+        m_osdLayer.paint(painter, m_area.rect(), m_osdFrame);
 }
 
 } // namespace bench

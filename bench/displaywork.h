@@ -8,7 +8,9 @@
 // Threads: a DisplayWork belongs to the one thread that calls it; SubtitleOverlay is immutable
 // after construction.
 
+#include "bench/benchoptions.h"
 #include "dvd/engine/videopresenter.h"
+#include "dvd/interactive/osdpainter.h"
 
 #include <QImage>
 
@@ -28,6 +30,8 @@ class DisplayWork {
 public:
     static constexpr int Width = 1280, Height = 720;
 
+    explicit DisplayWork(OsdLoad osd = OsdLoad::None);
+
     // The presenter's blend, then the widget's paint.
     void show(QImage &picture)
     {
@@ -40,6 +44,9 @@ public:
 private:
     SubtitleOverlay m_subtitle;
     QImage m_area{Width, Height, QImage::Format_RGB32};
+    const OsdLoad m_osd;
+    interactive::OsdFrame m_osdFrame; // what the widget's display would show
+    interactive::OsdLayer m_osdLayer;
 };
 
 } // namespace bench

@@ -35,8 +35,8 @@ public:
     };
 
     // `trace`: each picture's time (ms since `origin`), serial and timestamp go to stderr.
-    CountingVideoSink(bool display, bool trace, Stopwatch::time_point origin)
-        : m_work(display ? std::make_unique<DisplayWork>() : nullptr), m_trace(trace), m_origin(origin)
+    CountingVideoSink(bool display, bool trace, Stopwatch::time_point origin, OsdLoad osd = OsdLoad::None)
+        : m_work(display ? std::make_unique<DisplayWork>(osd) : nullptr), m_trace(trace), m_origin(origin)
     {
     }
 

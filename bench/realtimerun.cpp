@@ -1,6 +1,7 @@
 #include "bench/realtimerun.h"
 
 #include "dvd/dvderror.h"
+#include "dvd/engine/volume.h"
 
 #include <cstdio>
 #include <thread>
@@ -9,10 +10,12 @@ namespace bench {
 
 using namespace engine;
 
-RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested)
-    : m_title(title), m_trace(trace), m_requested(requested), m_sink(display, trace, requested)
+RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested, OsdLoad osd,
+                         int volume)
+    : m_title(title), m_trace(trace), m_requested(requested), m_sink(display, trace, requested, osd)
 {
     EngineConfig config;
+    config.volume = Volume::gainForLevel(volume, false);
     config.sinks.push_back(&m_sink);
     config.overlay = display ? &m_subtitle : nullptr;
     config.audioOutput = [this](AudioFeed &feed) -> std::unique_ptr<AudioOutput> {

@@ -19,7 +19,9 @@ namespace bench {
 class RealtimeRun {
 public:
     // Starts the engine and asks for `title`; `requested` is when the play was asked for.
-    RealtimeRun(const engine::DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested);
+    // `osd` and `volume` (percent) add the video area's display and the listener's volume.
+    RealtimeRun(const engine::DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested,
+                OsdLoad osd = OsdLoad::None, int volume = 100);
 
     // Plays for `seconds` (or until the title ends) and fills the realtime figures of `report`.
     // False, with `error` set, when the title never showed a picture.
