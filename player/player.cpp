@@ -4,9 +4,11 @@
 #include "player/buttonbar.h"
 #include "player/discfolder.h"
 #include "player/navigationmenu.h"
+#include "player/outerplacement.h"
 #include "platform/dialogs.h"
 #include "platform/errorreport.h"
 #include "platform/guard.h"
+#include "platform/screens.h"
 #include "settings/inifile.h"
 
 #include <QCloseEvent>
@@ -17,11 +19,8 @@
 #include <QMimeData>
 #include <QFileInfo>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 #include <QThread>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -130,16 +129,11 @@ void TForm1::FormCreate()
     const int width = settings.readInteger(FormSection, QStringLiteral("FormWidth"), 900);
     const int height = settings.readInteger(FormSection, QStringLiteral("FormHeight"), 675);
 
-    int left = SavedLeft;
-    int top = SavedTop;
-    if (SavedTop == -1 && SavedLeft == -1) {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        // Integer division truncates toward zero, as the placement rule wants.
-        left = (screen.width() - width) / 2;
-        top = (screen.height() - height) / 2;
-    }
-    pendingOuterGeometry_ = QRect(left, top, width, height);
-    applyOuterGeometry();
+    QRect outer(SavedLeft, SavedTop, width, height);
+    // A rectangle that meets no screen (a monitor unplugged since) would open out of sight.
+    if ((SavedTop == -1 && SavedLeft == -1) || !platform::meetsAnyScreen(outer))
+        outer.moveTopLeft(platform::centredOn(platform::primaryScreenArea(), outer.size()));
+    new OuterPlacement(*this, outer);
 
     DVDDir = settings.readString(OptionSection, QStringLiteral("DVDDirectory"), executableDirectory_);
     // MSWebDVD1 fills Panel1 through the panel's layout.
@@ -150,40 +144,6 @@ void TForm1::FormCreate()
                                            "and the file is left as it is")
                                 .arg(settingsPath_, *unreadable)
                                 .toStdString());
-}
-
-void TForm1::applyOuterGeometry()
-{
-    if (!pendingOuterGeometry_)
-        return;
-    const QRect outer = *pendingOuterGeometry_;
-    // Before the window manager has framed the window the frame is empty and client size equals
-    // outer size; afterwards the client area is the outer size less the frame.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(std::max(1, outer.width() - frame.width()), std::max(1, outer.height() - frame.height()));
-    move(outer.topLeft());
-    if (!frame.isEmpty() && frame != QSize(0, 0))
-        pendingOuterGeometry_.reset();
-}
-
-void TForm1::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    applyOuterGeometry();
-}
-
-void TForm1::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    if (pendingOuterGeometry_ && isVisible())
-        QTimer::singleShot(0, this, [this] { applyOuterGeometry(); });
-}
-
-void TForm1::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (pendingOuterGeometry_ && isVisible())
-        QTimer::singleShot(0, this, [this] { applyOuterGeometry(); });
 }
 
 void TForm1::runStopSequence()

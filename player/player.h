@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <optional>
 
 class QFrame;
 class QToolButton;
@@ -59,9 +58,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
@@ -74,7 +70,6 @@ private:
     void play();
     void stop();
     void showMenuAtCursor();
-    void applyOuterGeometry();
 
     QString settingsPath_;
     // The settings file was there but could not be read at creation: what it holds was never
@@ -82,7 +77,4 @@ private:
     bool settingsUnread_ = false;
     QString executableDirectory_;
     NavigationMenu *navigation_ = nullptr;
-    // The outer geometry asked for at creation, re-applied once the window manager's frame is
-    // known (Qt sizes the client area; the settings hold the frame's size).
-    std::optional<QRect> pendingOuterGeometry_;
 };

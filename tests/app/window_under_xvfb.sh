@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Runs the real program under Xvfb (optionally with openbox as window manager): the window opens
-# where the settings file says (outer geometry, frame included) or centred at 900 x 675 without
-# one, and a click on Close writes the window's values to Cordalune.ini beside the executable.
-# Usage: window_under_xvfb.sh PATH_TO_CORDALUNE none|openbox
+# Runs the real program under Xvfb, without a window manager, with openbox, or with openbox and
+# a theme whose frames have no side borders (frame extents 0,0,top,bottom):
+# - the window opens where the settings file says (outer geometry, frame included) or centred at
+#   900 x 675 without one, and a click on Close writes the window's values to Cordalune.ini
+#   beside the executable;
+# - once placed, the window is the user's: a move and a resize stick, and Close writes them;
+# - full screen (a double click on the video area) covers the whole screen, and Escape brings
+#   the video area back into the window.
+# Usage: window_under_xvfb.sh PATH_TO_CORDALUNE none|openbox|openbox-borderless
 set -Eeuo pipefail
 exe=$1
 wm=${2:-none}
@@ -16,9 +21,10 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL ($wm): $*" >&2; exit 1; }
 
+screen_w=1280 screen_h=1024
 # A display of our own; -displayfd tells us which number it took.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -26,14 +32,27 @@ export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 
-if [ "$wm" = openbox ]; then
-  openbox >"$work/wm.log" 2>&1 &
+start_openbox() { # start_openbox [ARGS...]
+  openbox "$@" >"$work/wm.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
-fi
+}
+case "$wm" in
+  none) ;;
+  openbox) start_openbox ;;
+  openbox-borderless)
+    # Debian's Clearlooks theme with its border width set to 0, under a name of our own.
+    theme="$work/data/themes/Borderless/openbox-3"
+    mkdir -p "$theme"
+    sed 's/^border\.width:.*/border.width: 0/' /usr/share/themes/Clearlooks/openbox-3/themerc >"$theme/themerc"
+    sed 's#<name>Clearlooks</name>#<name>Borderless</name>#' /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+    XDG_DATA_HOME="$work/data" start_openbox --config-file "$work/rc.xml"
+    ;;
+  *) fail "unknown window manager choice" ;;
+esac
 
-# outer_geometry WINDOW -> "left top width height" of the frame, from the client's position and
-# the frame extents the window manager publishes.
+# outer_geometry WINDOW -> "left top width height client_width client_height" of the frame, from
+# the client's position and the frame extents the window manager publishes.
 outer_geometry() {
   local id=$1 x y w h l=0 r=0 t=0 b=0
   eval "$(xwininfo -id "$id" | awk '/Absolute upper-left X/{print "x="$4} /Absolute upper-left Y/{print "y="$4} /Width:/{print "w="$2} /Height:/{print "h="$2}')"
@@ -43,16 +62,33 @@ outer_geometry() {
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b)) $w $h"
 }
 
-run_case() {
-  local name=$1 expect_left=$2 expect_top=$3 expect_w=$4 expect_h=$5
-  local dir="$work/$name"
+# wait_geometry WINDOW WANT -> the outer geometry (as outer_geometry gives it) once its first four
+# values are WANT, or once it has stopped changing for a while (the caller then reports it).
+wait_geometry() {
+  local id=$1 want=$2 geometry="" previous="" steady=0 left top width height cw ch
+  for _ in $(seq 200); do
+    geometry=$(outer_geometry "$id")
+    read -r left top width height cw ch <<<"$geometry"
+    [ "$left $top $width $height" = "$want" ] && break
+    if [ "$geometry" = "$previous" ]; then steady=$((steady + 1)); else steady=0; fi
+    [ "$steady" -ge 30 ] && break
+    previous=$geometry
+    sleep 0.1
+  done
+  echo "$geometry"
+}
+
+# start_program NAME [INI_TEXT] -> sets dir, pid and id (the visible main window).
+start_program() {
+  local name=$1
+  dir="$work/$name"
   mkdir -p "$dir"
   cp "$exe" "$dir/cordalune"
-  [ -n "${6:-}" ] && printf '%b' "$6" > "$dir/Cordalune.ini"
+  [ -n "${2:-}" ] && printf '%b' "$2" > "$dir/Cordalune.ini"
   (cd / && exec "$dir/cordalune") >"$dir/out.log" 2>&1 &
-  local pid=$!
+  pid=$!
   pids+=($pid)
-  local id=""
+  id=""
   for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && break
@@ -65,47 +101,129 @@ run_case() {
     ps -o pid,stat,etime,cmd -C openbox >&2 || true
     fail "$name: no window appeared"
   fi
-  # Let the window manager frame the window and Qt re-apply the outer geometry: poll until it is
-  # where it should be, or until it has stopped changing for a while (then report what it is).
-  local geometry="" previous="" steady=0
-  for _ in $(seq 200); do
-    geometry=$(outer_geometry "$id")
-    read -r left top width height cw ch <<<"$geometry"
-    [ "$left $top $width $height" = "$expect_left $expect_top $expect_w $expect_h" ] && break
-    if [ "$geometry" = "$previous" ]; then steady=$((steady + 1)); else steady=0; fi
-    [ "$steady" -ge 30 ] && break
-    previous=$geometry
-    sleep 0.1
-  done
-  read -r left top width height cw ch <<<"$geometry"
-  [ "$left $top $width $height" = "$expect_left $expect_top $expect_w $expect_h" ] ||
-    fail "$name: window at $left,$top ${width}x$height, expected $expect_left,$expect_top ${expect_w}x$expect_h"
-  if [ "$wm" = openbox ] && [ "$cw" -ge "$width" ]; then
-    fail "$name: the client area ${cw}x$ch is not smaller than the frame"
-  fi
+}
 
+# close_and_check NAME LEFT TOP WIDTH HEIGHT [whole]: clicks Close and checks the settings file
+# holds that outer geometry (with "whole": is exactly the file a first start writes).
+close_and_check() {
+  local name=$1 left=$2 top=$3 width=$4 height=$5 cw ch
+  read -r _ _ _ _ cw ch <<<"$(outer_geometry "$id")"
   # Close sits 87 px into the right-docked 184 px panel of the 41 px bar at the bottom.
-  local bx=$((cw - 1 - 184 + 87 + 40)) by=$((ch - 41 + 1 + 5 + 16))
+  local bx=$((cw - 1 - 184 + 87 + 40)) by=$((ch - 41 + 5 + 16))
   xdotool mousemove --window "$id" "$bx" "$by" click 1
   for _ in $(seq 400); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$pid" 2>/dev/null && fail "$name: Close did not end the program"
   [ -f "$dir/Cordalune.ini" ] || fail "$name: no Cordalune.ini beside the executable"
-  local expected
-  expected=$(printf '[Form]\nFormTop=%s\nFormLeft=%s\nFormWidth=%s\nFormHeight=%s\n[Option]\nDVDDirectory=%s/\n' \
-    "$top" "$left" "$width" "$height" "$dir")
-  if [ -z "${6:-}" ]; then
+  if [ "${6:-}" = whole ]; then
+    local expected
+    expected=$(printf '[Form]\nFormTop=%s\nFormLeft=%s\nFormWidth=%s\nFormHeight=%s\n[Option]\nDVDDirectory=%s/\n' \
+      "$top" "$left" "$width" "$height" "$dir")
     diff <(tr -d '\r' < "$dir/Cordalune.ini") <(echo "$expected") >&2 || fail "$name: settings written differ"
   else
     grep -qx "FormTop=$top" "$dir/Cordalune.ini" && grep -qx "FormLeft=$left" "$dir/Cordalune.ini" &&
       grep -qx "FormWidth=$width" "$dir/Cordalune.ini" && grep -qx "FormHeight=$height" "$dir/Cordalune.ini" ||
-      fail "$name: settings written differ: $(cat "$dir/Cordalune.ini")"
+      fail "$name: settings written differ from $left,$top ${width}x$height: $(cat "$dir/Cordalune.ini")"
   fi
+}
+
+# placement_case NAME LEFT TOP WIDTH HEIGHT [INI_TEXT]: the window opens at that outer geometry
+# and Close writes it back.
+placement_case() {
+  local name=$1 want="$2 $3 $4 $5" left top width height cw ch
+  start_program "$name" "${6:-}"
+  # Let the window manager frame the window and the program apply the outer geometry.
+  read -r left top width height cw ch <<<"$(wait_geometry "$id" "$want")"
+  [ "$left $top $width $height" = "$want" ] ||
+    fail "$name: window at $left,$top ${width}x$height, expected $2,$3 $4x$5"
+  if [ "$wm" != none ] && [ "$ch" -ge "$height" ]; then
+    fail "$name: the client area ${cw}x$ch is not smaller than the frame"
+  fi
+  if [ -z "${6:-}" ]; then close_and_check "$name" "$left" "$top" "$width" "$height" whole
+  else close_and_check "$name" "$left" "$top" "$width" "$height"; fi
   echo "ok ($wm): $name at $left,$top ${width}x$height"
 }
 
+# wait_client WINDOW X Y W H: until the client area is at X,Y and W x H, or has stopped changing
+# for a while; then prints "x y w h" as it is.
+wait_client() {
+  local id=$1 want="$2 $3 $4 $5" now="" previous="" steady=0
+  for _ in $(seq 200); do
+    now=$(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+    [ "$now" = "$want" ] && break
+    if [ "$now" = "$previous" ]; then steady=$((steady + 1)); else steady=0; fi
+    [ "$steady" -ge 30 ] && break
+    previous=$now
+    sleep 0.1
+  done
+  echo "$now"
+}
+
+# The user moves and resizes the placed window: both stick, and Close writes what the user made.
+user_geometry_case() {
+  local left top width height cw ch now
+  start_program user-geometry '[Form]\nFormTop=100\nFormLeft=150\nFormWidth=800\nFormHeight=600\n'
+  read -r left top width height cw ch <<<"$(wait_geometry "$id" "150 100 800 600")"
+  [ "$left $top $width $height" = "150 100 800 600" ] || fail "user-geometry: not placed first ($left,$top ${width}x$height)"
+  # xdotool moves and sizes the client window.
+  xdotool windowmove "$id" 310 230
+  now=$(wait_client "$id" 310 230 "$cw" "$ch")
+  [ "$now" = "310 230 $cw $ch" ] || fail "user-geometry: the move did not stick: the client is at $now"
+  xdotool windowsize "$id" 700 500
+  now=$(wait_client "$id" 310 230 700 500)
+  [ "$now" = "310 230 700 500" ] || fail "user-geometry: the resize did not stick: the client is at $now"
+  read -r left top width height cw ch <<<"$(outer_geometry "$id")"
+  # Events reach the program in order: by the time it sees the click on Close it has seen the
+  # move and the resize, and would have undone them then if it were going to.
+  close_and_check user-geometry "$left" "$top" "$width" "$height"
+  echo "ok ($wm): user-geometry moved and resized to $left,$top ${width}x$height"
+}
+
+# covering_window -> "yes" when a visible window of the program other than the main window has
+# its client area on the whole screen, "no" otherwise.
+covering_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [ "$w" = "$id" ] && continue
+    xwininfo -id "$w" 2>/dev/null | awk -v sw="$screen_w" -v sh="$screen_h" '
+      /Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2}
+      END{exit !(x == 0 && y == 0 && w == sw && h == sh)}' && { echo yes; return; }
+  done
+  echo no
+}
+
+# A double click on the video area shows it full screen, over the whole screen; Escape puts it back.
+full_screen_case() {
+  local left top width height cw ch
+  start_program full-screen '[Form]\nFormTop=40\nFormLeft=60\nFormWidth=900\nFormHeight=700\n'
+  read -r left top width height cw ch <<<"$(wait_geometry "$id" "60 40 900 700")"
+  xdotool mousemove --window "$id" $((cw / 2)) $(((ch - 41) / 2)) click --repeat 2 --delay 80 1
+  local covered=no
+  for _ in $(seq 200); do
+    covered=$(covering_window); [ "$covered" = yes ] && break
+    sleep 0.05
+  done
+  if [ "$covered" != yes ]; then
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do echo "window $w: $(outer_geometry "$w")" >&2; done
+    fail "full-screen: no window of the program covers the ${screen_w}x$screen_h screen"
+  fi
+  # To the window with the keyboard focus, as a user's key press goes.
+  xdotool key Escape
+  for _ in $(seq 200); do
+    covered=$(covering_window); [ "$covered" = no ] && break
+    sleep 0.05
+  done
+  [ "$covered" = no ] || fail "full-screen: Escape did not leave full screen"
+  read -r left top width height cw ch <<<"$(outer_geometry "$id")"
+  [ "$left $top $width $height" = "60 40 900 700" ] || fail "full-screen: the main window moved: $left,$top ${width}x$height"
+  close_and_check full-screen 60 40 900 700
+  echo "ok ($wm): full screen covered the screen and Escape left it"
+}
+
 # No settings file: 900 x 675 centred on the 1280 x 1024 screen.
-run_case first-start $(((1280 - 900) / 2)) $(((1024 - 675) / 2)) 900 675
+placement_case first-start $(((screen_w - 900) / 2)) $(((screen_h - 675) / 2)) 900 675
 # Stored placement used as stored.
-run_case stored 150 100 800 600 '[Form]\nFormTop=100\nFormLeft=150\nFormWidth=800\nFormHeight=600\n'
+placement_case stored 150 100 800 600 '[Form]\nFormTop=100\nFormLeft=150\nFormWidth=800\nFormHeight=600\n'
 # -1/-1 centres; an odd difference truncates.
-run_case centred $(((1280 - 701) / 2)) $(((1024 - 501) / 2)) 701 501 '[Form]\nFormTop=-1\nFormLeft=-1\nFormWidth=701\nFormHeight=501\n'
+placement_case centred $(((screen_w - 701) / 2)) $(((screen_h - 501) / 2)) 701 501 '[Form]\nFormTop=-1\nFormLeft=-1\nFormWidth=701\nFormHeight=501\n'
+user_geometry_case
+full_screen_case
