@@ -4,13 +4,12 @@
 #include "dir/volumes.h"
 #include "dir/volumeselector.h"
 #include "platform/guard.h"
+#include "platform/initialplacement.h"
+#include "platform/screens.h"
 
 #include <QDir>
 #include <QFont>
 #include <QFrame>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -29,7 +28,8 @@ QToolButton *speedButton(QWidget *parent, const char *name, const QString &capti
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
-    button->setAutoRaise(true);
+    // A face of its own at all times, so that it reads as a button rather than a label.
+    button->setAutoRaise(false);
     button->setGeometry(place);
     return button;
 }
@@ -87,7 +87,9 @@ void TForm2::linkControls()
 
 void TForm2::FormCreate()
 {
-    centreOnPrimaryScreen();
+    // Centred by its outer size once the window manager has framed it, and kept on the screen.
+    new platform::InitialPlacement(*this, platform::InitialPlacement::centred(size(), platform::primaryScreenArea(),
+                                                                              platform::primaryScreenAvailableArea()));
     if (!dvdDir_.isEmpty())
         DirectoryListBox1->setDirectory(dvdDir_);
 }
@@ -107,40 +109,4 @@ void TForm2::SBtnCancelClick(QObject *Sender)
     if (Sender == SBtnSetDirectory)
         dvdDir_ = DirectoryListBox1->directory() + QDir::separator();
     close();
-}
-
-void TForm2::centreOnPrimaryScreen()
-{
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    // Integer division truncates toward zero, as the placement rule wants.
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-}
-
-bool TForm2::frameJustKnown() const
-{
-    return awaitingFrame_ && isVisible() && frameGeometry().size() != size();
-}
-
-void TForm2::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (frameJustKnown()) {
-        awaitingFrame_ = false;
-        centreOnPrimaryScreen();
-    }
-}
-
-void TForm2::moveEvent(QMoveEvent *event)
-{
-    QDialog::moveEvent(event);
-    // A window manager frames the window after it is shown and moves it to do so; moving it
-    // again from inside that move is left to the event loop.
-    if (frameJustKnown()) {
-        awaitingFrame_ = false;
-        QTimer::singleShot(0, this, [this] { centreOnPrimaryScreen(); });
-    }
 }

@@ -30,20 +30,11 @@ public:
     // separator (always appended, so a volume root gives two); either closes the dialog.
     void SBtnCancelClick(QObject *Sender);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
-
 private:
     void buildLayout();
     void linkControls();
     void FormCreate();
-    void centreOnPrimaryScreen();
-    bool frameJustKnown() const;
     void volumePicked(const QString &rootPath);
 
     QString &dvdDir_;
-    // Centring uses the outer size, which is known only once the window manager has framed the
-    // shown dialog; until then the client size stands in and the centring is redone once.
-    bool awaitingFrame_ = true;
 };

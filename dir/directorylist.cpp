@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
@@ -16,6 +18,10 @@ constexpr int DepthRole = Qt::UserRole + 1;
 constexpr int IndentPerLevel = 12;
 
 // Indents each entry by its depth below the volume root and gives every entry the fixed height.
+// Entries never ask for more than the list's width: a deep path would otherwise make the list
+// scroll sideways and cut the names too. The indent stops at half the width, so that a deep
+// entry keeps room for its name, and a name too long for its room is shortened in the middle
+// (the tooltip holds the whole path).
 class IndentingDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -23,17 +29,20 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem indented(option);
-        indented.rect.setLeft(option.rect.left() + indent(index));
+        indented.rect.setLeft(option.rect.left() + indent(index, option.rect.width()));
         QStyledItemDelegate::paint(painter, indented, index);
     }
 
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return {QStyledItemDelegate::sizeHint(option, index).width() + indent(index), DirectoryList::ItemHeight};
+        return {1, DirectoryList::ItemHeight};
     }
 
 private:
-    static int indent(const QModelIndex &index) { return index.data(DepthRole).toInt() * IndentPerLevel; }
+    static int indent(const QModelIndex &index, int width)
+    {
+        return std::min(index.data(DepthRole).toInt() * IndentPerLevel, width / 2);
+    }
 };
 
 QString cannotOpen(const QString &directory, const QString &reason)
@@ -58,6 +67,8 @@ DirectoryList::DirectoryList(QWidget *parent) : QListWidget(parent)
     setItemDelegate(new IndentingDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setTextElideMode(Qt::ElideMiddle);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { openLater(row(item)); });
     current_ = QDir::cleanPath(QDir::currentPath());
     showEntries(current_);
@@ -148,4 +159,20 @@ void DirectoryList::showEntries(const QString &directory)
     for (const QString &name : subdirectories)
         add(name, joined(directory, name), depth + 1, closedFolder);
     setCurrentRow(currentRowIndex);
+    revealCurrent();
+}
+
+void DirectoryList::revealCurrent()
+{
+    // With a deep path the current directory's entry is far down the list; the view shows it,
+    // with its parents above and its first subdirectories below.
+    if (QListWidgetItem *entry = currentItem())
+        scrollToItem(entry, QAbstractItemView::PositionAtCenter);
+}
+
+void DirectoryList::showEvent(QShowEvent *event)
+{
+    QListWidget::showEvent(event);
+    // Before the list is first shown its viewport has no size yet to scroll within.
+    revealCurrent();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // DirectoryList: the directory dialog's directory list. Shows the path from the current
 // directory's volume root down to the current directory, indented by depth, then the current
-// directory's subdirectories; opening an entry (double click, Enter) makes it current. Moving the
-// list also makes the directory the process's current directory. UI thread only.
+// directory's subdirectories; opening an entry (double click, Enter) makes it current, and the
+// current directory's entry is kept in view. Moving the list also makes the directory the
+// process's current directory. UI thread only.
 
 #include <QListWidget>
 #include <QString>
@@ -45,9 +46,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showEntries(const QString &directory);
+    void revealCurrent();
     void openLater(int row);
 
     QString current_;  // "/" separators, cleaned, absolute

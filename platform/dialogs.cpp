@@ -1,35 +1,25 @@
 #include "platform/dialogs.h"
 
 #include "platform/apptitle.h"
+#include "platform/messagebox.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QMessageBox>
-#include <QScreen>
 
 #include <utility>
 
 namespace platform {
 namespace {
 
-void showCentredBox(QMessageBox::Icon icon, const QString &text)
+void showBox(MessageBox::Kind kind, const QString &text)
 {
-    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QSize size = box.sizeHint();
-        box.move(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2);
-    }
+    MessageBox box(kind, applicationTitle(), text);
     box.exec();
 }
 
 class QtDialogs final : public Dialogs {
 public:
-    void message(const QString &text) override { showCentredBox(QMessageBox::NoIcon, text); }
-    void errorReport(const QString &text) override { showCentredBox(QMessageBox::Critical, text); }
+    void message(const QString &text) override { showBox(MessageBox::Kind::Message, text); }
+    void errorReport(const QString &text) override { showBox(MessageBox::Kind::Error, text); }
     void beep() override { QApplication::beep(); }
 };
 

@@ -17,7 +17,8 @@ void ButtonBar::placeDocked()
 {
     if (!docked_)
         return;
-    // Docking keeps inside the bar's bevel.
+    // Docked inside the bar's right bevel, but over the bar's whole height: the docked child's
+    // buttons then sit at the same offsets from the bar's top as the bar's own.
     const QRect inside = contentsRect();
-    docked_->setGeometry(inside.right() + 1 - dockedWidth_, inside.top(), dockedWidth_, inside.height());
+    docked_->setGeometry(inside.right() + 1 - dockedWidth_, 0, dockedWidth_, height());
 }

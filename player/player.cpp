@@ -4,10 +4,10 @@
 #include "player/buttonbar.h"
 #include "player/discfolder.h"
 #include "player/navigationmenu.h"
-#include "player/outerplacement.h"
 #include "platform/dialogs.h"
 #include "platform/errorreport.h"
 #include "platform/guard.h"
+#include "platform/initialplacement.h"
 #include "platform/screens.h"
 #include "settings/inifile.h"
 
@@ -35,7 +35,8 @@ QToolButton *speedButton(QWidget *parent, const char *name, const QString &capti
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(caption);
-    button->setAutoRaise(true);
+    // A face of its own at all times, so that it reads as a button rather than a label.
+    button->setAutoRaise(false);
     button->setGeometry(place);
     return button;
 }
@@ -133,7 +134,7 @@ void TForm1::FormCreate()
     // A rectangle that meets no screen (a monitor unplugged since) would open out of sight.
     if ((SavedTop == -1 && SavedLeft == -1) || !platform::meetsAnyScreen(outer))
         outer.moveTopLeft(platform::centredOn(platform::primaryScreenArea(), outer.size()));
-    new OuterPlacement(*this, outer);
+    new platform::InitialPlacement(*this, platform::InitialPlacement::fixed(outer));
 
     DVDDir = settings.readString(OptionSection, QStringLiteral("DVDDirectory"), executableDirectory_);
     // MSWebDVD1 fills Panel1 through the panel's layout.

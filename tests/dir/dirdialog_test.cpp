@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTest>
 #include <QToolButton>
@@ -210,3 +211,30 @@ TEST_F(DirDialog, PickingAVolumeMovesTheList)
 }
 
 } // namespace
+
+TEST_F(DirDialog, ADeepDvdDirOpensWithItsEntryInViewAndNothingScrolledSideways)
+{
+    QString relative;
+    for (int level = 0; level < 40; ++level)
+        relative += QStringLiteral("level-%1-with-a-rather-long-name/").arg(level, 2, 10, QLatin1Char('0'));
+    const QString deep = dir(relative + QStringLiteral("VIDEO_TS"));
+    for (const char *name : {"a", "b", "c"})
+        dir(relative + QStringLiteral("VIDEO_TS/") + QString::fromUtf8(name));
+    QString dvdDir = chosen(deep);
+    TForm2 dialog(dvdDir);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+
+    DirectoryList &list = *dialog.DirectoryListBox1;
+    ASSERT_EQ(list.entryPath(list.currentRow()), deep);
+    ASSERT_GT(list.count() * DirectoryList::ItemHeight, list.viewport()->height()) << "the path must not fit the list";
+    const QRect viewport = list.viewport()->rect();
+    EXPECT_TRUE(viewport.contains(list.visualItemRect(list.currentItem())))
+        << "current entry at " << list.visualItemRect(list.currentItem()).y() << " of " << viewport.height();
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list.horizontalScrollBar()->value(), 0);
+    for (int row = 0; row < list.count(); ++row)
+        EXPECT_LE(list.visualItemRect(list.item(row)).right(), viewport.right()) << row;
+    EXPECT_TRUE(dialogs.log.isEmpty());
+}

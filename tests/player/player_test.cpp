@@ -317,3 +317,20 @@ TEST(TransportClose, CloseButtonClosesTheWindow)
     EXPECT_FALSE(w.form->isVisible());
     EXPECT_EQ(w.control->calls, (QStringList{"PreStopCall", "Stop"}));
 }
+
+TEST(MainWindowLayout, TheFiveButtonsAreAlikeWithAFaceAndLineUp)
+{
+    Window w;
+    w.create();
+    TForm1 &f = *w.form;
+    f.show();
+    f.resize(900, 600);
+    const QToolButton *buttons[] = {f.SBtnPlay, f.SBtnStop, f.SBtnShowMenyu, f.SBtnDir, f.SBtnCkose};
+    for (const QToolButton *button : buttons) {
+        EXPECT_FALSE(button->autoRaise()) << button->objectName().toStdString() << " is drawn flat";
+        EXPECT_EQ(button->size(), QSize(81, 32)) << button->objectName().toStdString();
+        // Every button's top is 5 pixels into the bar, Close's too.
+        EXPECT_EQ(button->mapTo(f.Panel2, QPoint(0, 0)).y(), 5) << button->objectName().toStdString();
+    }
+    EXPECT_EQ(f.SBtnCkose->mapTo(f.Panel2, QPoint(0, 0)).x(), f.Panel2->contentsRect().right() + 1 - 184 + 87);
+}

@@ -1,4 +1,6 @@
-#include "player/outerplacement.h"
+#include "platform/initialplacement.h"
+
+#include "platform/screens.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -6,13 +8,29 @@
 
 #include <algorithm>
 
-OuterPlacement::OuterPlacement(QWidget &window, QRect outer) : QObject(&window), window_(window), outer_(outer)
+namespace platform {
+
+InitialPlacement::InitialPlacement(QWidget &window, Target target)
+    : QObject(&window), window_(window), target_(std::move(target))
 {
     window_.installEventFilter(this);
     apply();
 }
 
-QMargins OuterPlacement::frame() const
+InitialPlacement::Target InitialPlacement::fixed(QRect outer)
+{
+    return [outer](const QMargins &) { return outer; };
+}
+
+InitialPlacement::Target InitialPlacement::centred(QSize client, QRect area, QRect keepIn)
+{
+    return [client, area, keepIn](const QMargins &frame) {
+        const QSize outer = client.grownBy(frame);
+        return QRect(keptOn(keepIn, QRect(centredOn(area, outer), outer)), outer);
+    };
+}
+
+QMargins InitialPlacement::frame() const
 {
     const QRect outer = window_.frameGeometry();
     const QRect client = window_.geometry();
@@ -20,19 +38,19 @@ QMargins OuterPlacement::frame() const
             outer.bottom() - client.bottom()};
 }
 
-void OuterPlacement::apply()
+void InitialPlacement::apply()
 {
     applying_ = true;
     frameUsed_ = frame();
-    const int horizontal = frameUsed_.left() + frameUsed_.right();
-    const int vertical = frameUsed_.top() + frameUsed_.bottom();
-    window_.resize(std::max(1, outer_.width() - horizontal), std::max(1, outer_.height() - vertical));
+    const QRect outer = target_(frameUsed_);
+    const QSize client = outer.size().shrunkBy(frameUsed_);
+    window_.resize(std::max(1, client.width()), std::max(1, client.height()));
     // A top-level window's position is its frame's.
-    window_.move(outer_.topLeft());
+    window_.move(outer.topLeft());
     applying_ = false;
 }
 
-void OuterPlacement::geometryChanged()
+void InitialPlacement::geometryChanged()
 {
     if (!pending_ || !shown_ || applying_ || reapplyQueued_)
         return;
@@ -51,7 +69,7 @@ void OuterPlacement::geometryChanged()
     });
 }
 
-bool OuterPlacement::eventFilter(QObject *watched, QEvent *event)
+bool InitialPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != &window_ || !pending_)
         return false;
@@ -71,3 +89,5 @@ bool OuterPlacement::eventFilter(QObject *watched, QEvent *event)
     }
     return false;
 }
+
+} // namespace platform
