@@ -6,7 +6,9 @@
 #   beside the executable;
 # - once placed, the window is the user's: a move and a resize stick, and Close writes them;
 # - full screen (a double click on the video area) covers the whole screen, and Escape brings
-#   the video area back into the window.
+#   the video area back into the window;
+# - the start-up error report for a 2047-character directory, Play's message boxes and the
+#   directory dialog open on the screen and ask for no minimise or maximise button.
 # Usage: window_under_xvfb.sh PATH_TO_CORDALUNE none|openbox|openbox-borderless
 set -Eeuo pipefail
 exe=$1
@@ -36,6 +38,22 @@ start_openbox() { # start_openbox [ARGS...]
   openbox "$@" >"$work/wm.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
+  # openbox announces itself before it manages windows, and a window mapped in between may
+  # never be managed: map small probe windows until one gets a frame.
+  local probe w managed=no
+  for _ in $(seq 20); do
+    xmessage -title wm-probe ready >/dev/null 2>&1 &
+    probe=$!
+    for _ in $(seq 40); do
+      w=$(xdotool search --name '^wm-probe$' 2>/dev/null | head -n1 || true)
+      if [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q Normal; then managed=yes; break; fi
+      sleep 0.05
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    [ "$managed" = yes ] && break
+  done
+  [ "$managed" = yes ] || { cat "$work/wm.log" "$work/xvfb.log" >&2; xwininfo -root -tree >&2; fail "openbox manages no window"; }
 }
 case "$wm" in
   none) ;;
@@ -99,6 +117,7 @@ start_program() {
     echo "windows on the display:" >&2; xwininfo -root -tree 2>&1 | grep -E 'Form1|Openbox' >&2
     for w in $(xdotool search --name '^Form1$' 2>/dev/null); do xwininfo -id "$w" | grep -E 'Map State' >&2; xprop -id "$w" WM_STATE _NET_WM_STATE WM_HINTS >&2; done
     ps -o pid,stat,etime,cmd -C openbox >&2 || true
+    [ -f "$work/wm.log" ] && { echo "window manager output:" >&2; cat "$work/wm.log" >&2; }
     fail "$name: no window appeared"
   fi
 }
@@ -219,6 +238,92 @@ full_screen_case() {
   echo "ok ($wm): full screen covered the screen and Escape left it"
 }
 
+# wait_named TITLE -> the id of a visible window with exactly that title, once there is one.
+wait_named() {
+  local w=""
+  for _ in $(seq 400); do
+    w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$w" ] && break
+    sleep 0.05
+  done
+  echo "$w"
+}
+
+# no_minimise_or_maximise NAME WINDOW: the window asks for neither button (Motif hints, read by
+# most window managers) and, under a window manager, is not offered maximising.
+no_minimise_or_maximise() {
+  local name=$1 w=$2 hints flags functions decorations
+  hints=$(xprop -id "$w" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ' ')
+  [ -n "$hints" ] || fail "$name: no Motif hints"
+  IFS=, read -r flags functions decorations _ <<<"$hints"
+  (( (flags & 2) && (decorations & 0x60) == 0 )) || fail "$name: asks for minimise or maximise buttons ($hints)"
+  (( (flags & 1) && (functions & 0x18) == 0 )) || fail "$name: asks to be minimised or maximised ($hints)"
+  if [ "$wm" != none ] && xprop -id "$w" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE; then
+    fail "$name: the window manager offers to maximise it"
+  fi
+}
+
+# press WINDOW KEY: gives the window the keyboard focus and presses the key, as a user would.
+press() {
+  xdotool windowfocus "$1" 2>/dev/null || true
+  xdotool key "$2"
+}
+
+# on_screen NAME WINDOW: the window's frame lies on the screen.
+on_screen() {
+  local left top width height cw ch
+  read -r left top width height cw ch <<<"$(outer_geometry "$2")"
+  (( left >= 0 && top >= 0 && left + width <= screen_w && top + height <= screen_h )) ||
+    fail "$1: at $left,$top ${width}x$height, not on the ${screen_w}x$screen_h screen"
+}
+
+# The real boxes and dialog: a directory of 2047 characters that does not exist gives the
+# start-up error report; Play shows the path, then "No Directory"; DirectorySet reports the
+# missing directory again and opens the dialog.
+dialogs_case() {
+  local long box left top width height cw ch
+  long="/media/$(head -c 2030 /dev/zero | tr '\0' x)/VIDEO_TS/"
+  [ ${#long} -eq 2047 ] || fail "dialogs: the path is ${#long} characters long"
+  dir="$work/dialogs"
+  mkdir -p "$dir"
+  cp "$exe" "$dir/cordalune"
+  printf '[Form]\nFormTop=60\nFormLeft=80\nFormWidth=800\nFormHeight=600\n[Option]\nDVDDirectory=%s\n' "$long" >"$dir/Cordalune.ini"
+  (cd / && exec "$dir/cordalune") >"$dir/out.log" 2>&1 &
+  pid=$!
+  pids+=($pid)
+  box=$(wait_named cordalune)
+  [ -n "$box" ] || fail "dialogs: no start-up error report"
+  on_screen "dialogs: the start-up error report" "$box"
+  no_minimise_or_maximise "dialogs: the start-up error report" "$box"
+  press "$box" Return
+  id=$(wait_named Form1)
+  [ -n "$id" ] || fail "dialogs: no main window after the error report"
+  read -r left top width height cw ch <<<"$(wait_geometry "$id" "80 60 800 600")"
+  xdotool mousemove --window "$id" $((16 + 40)) $((ch - 41 + 5 + 16)) click 1
+  for what in "the path" "No Directory"; do
+    box=$(wait_named cordalune)
+    [ -n "$box" ] || fail "dialogs: no message box for $what"
+    on_screen "dialogs: $what" "$box"
+    no_minimise_or_maximise "dialogs: $what" "$box"
+    press "$box" Return
+    for _ in $(seq 200); do xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || break; sleep 0.05; done
+  done
+  xdotool mousemove --window "$id" $((300 + 40)) $((ch - 41 + 5 + 16)) click 1
+  # The dialog cannot move its list to the missing directory: the error report comes first.
+  box=$(wait_named cordalune)
+  [ -n "$box" ] || fail "dialogs: DirectorySet reported no error for the missing directory"
+  on_screen "dialogs: DirectorySet's error report" "$box"
+  press "$box" Return
+  box=$(wait_named Form2)
+  [ -n "$box" ] || fail "dialogs: DirectorySet opened no dialog"
+  on_screen "dialogs: the directory dialog" "$box"
+  no_minimise_or_maximise "dialogs: the directory dialog" "$box"
+  press "$box" Escape
+  for _ in $(seq 200); do xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || break; sleep 0.05; done
+  close_and_check dialogs "$left" "$top" "$width" "$height"
+  echo "ok ($wm): error report, message boxes and the directory dialog on the screen, without minimise or maximise"
+}
+
 # No settings file: 900 x 675 centred on the 1280 x 1024 screen.
 placement_case first-start $(((screen_w - 900) / 2)) $(((screen_h - 675) / 2)) 900 675
 # Stored placement used as stored.
@@ -227,3 +332,4 @@ placement_case stored 150 100 800 600 '[Form]\nFormTop=100\nFormLeft=150\nFormWi
 placement_case centred $(((screen_w - 701) / 2)) $(((screen_h - 501) / 2)) 701 501 '[Form]\nFormTop=-1\nFormLeft=-1\nFormWidth=701\nFormHeight=501\n'
 user_geometry_case
 full_screen_case
+dialogs_case
