@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
