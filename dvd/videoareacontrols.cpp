@@ -7,6 +7,7 @@
 #include "dvd/engine/engine.h"
 #include "dvd/engine/videosink.h"
 #include "dvd/engine/volume.h"
+#include "dvd/disc/videogeometry.h"
 #include "dvd/interactive/buttoninput.h"
 
 #include <QPainter>
@@ -54,7 +55,19 @@ void DvdEngineControl::paintOsd(QPainter &painter)
     if (shown.picture.image.isNull())
         interactive::paintNotice(painter, rect(), noticeLine());
     m_paintedOsd = osdFrame();
-    m_osdLayer.paint(painter, rect(), m_paintedOsd);
+    if (m_paintedOsd.empty())
+        return;
+    // A disc menu's buttons stay clear: the lines go to a corner none of them covers.
+    std::vector<QRect> buttons;
+    if (m_engine && !shown.picture.image.isNull()) {
+        const interactive::ButtonInput input(m_engine->snapshot());
+        const QRect area = pictureRect(shown.picture.image.size());
+        const QSize video = interactive::videoSizeFor(shown.picture.image.height());
+        for (int n = 1; n <= input.table().count(); ++n)
+            if (const dvd::MenuButton *button = input.table().button(n))
+                buttons.push_back(dvd::videoToWidget(button->rect, QRectF(area), video).toAlignedRect());
+    }
+    m_osdLayer.paint(painter, rect(), m_paintedOsd, buttons);
 }
 
 void DvdEngineControl::scheduleOsd()

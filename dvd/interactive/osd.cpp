@@ -85,7 +85,7 @@ QStringList keyListLines()
         QStringLiteral("Down / Up\tback / forward 60 s"),
         QStringLiteral("PageUp / PageDown\tprevious / next chapter"),
         QStringLiteral("Home\tstart of the title"),
-        QStringLiteral("Arrows, Enter\tthe disc's menu buttons, where it shows some"),
+        QStringLiteral("Arrows, Enter\ta disc menu's buttons"),
         QStringLiteral("+ / -, 0 / 9, wheel\tvolume up / down"),
         QStringLiteral("M\tmute / sound on"),
         QStringLiteral("O or I\twhere playback is"),

@@ -13,10 +13,10 @@ namespace {
 const QColor Text(245, 245, 245);
 const QColor Box(0, 0, 0, 170);
 
-QFont osdFont(int height, bool bold)
+QFont osdFont(int pixelSize, bool bold)
 {
     QFont font;
-    font.setPixelSize(osdPixelSize(height));
+    font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
@@ -30,16 +30,29 @@ QImage boxImage(const QSize &size)
     return image;
 }
 
-void fillBox(QPainter &painter, const QRectF &rect, int pixelSize)
+void fillBox(QPainter &painter, const QRectF &rect, int pixelSize, const QColor &colour = Box)
 {
     QPainterPath path;
     path.addRoundedRect(rect, pixelSize / 3.0, pixelSize / 3.0);
-    painter.fillPath(path, Box);
+    painter.fillPath(path, colour);
 }
 
 } // namespace
 
 int osdPixelSize(int height) { return std::clamp(height / 24, 14, 44); }
+
+QPoint osdPlacement(const QSize &size, const QRect &area, int margin, const std::vector<QRect> &keepClear)
+{
+    const int left = area.left() + margin, top = area.top() + margin;
+    const int right = area.right() + 1 - margin - size.width(), bottom = area.bottom() + 1 - margin - size.height();
+    const QPoint corners[] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    for (const QPoint &corner : corners) {
+        const QRect box(corner, size);
+        if (std::none_of(keepClear.begin(), keepClear.end(), [&](const QRect &r) { return r.intersects(box); }))
+            return corner;
+    }
+    return corners[0];
+}
 
 void OsdLayer::render(const OsdFrame &frame, const QSize &area)
 {
@@ -50,7 +63,7 @@ void OsdLayer::render(const OsdFrame &frame, const QSize &area)
     const int px = osdPixelSize(area.height());
     const int pad = margin(px);
     if (!frame.lines.isEmpty()) {
-        const QFont font = osdFont(area.height(), true);
+        const QFont font = osdFont(px, true);
         const QFontMetrics metrics(font);
         int width = 0;
         for (const QString &line : frame.lines)
@@ -67,19 +80,28 @@ void OsdLayer::render(const OsdFrame &frame, const QSize &area)
     }
     if (frame.keyList) {
         const QStringList lines = keyListLines();
-        const QFont keyFont = osdFont(area.height(), true);
-        const QFont textFont = osdFont(area.height(), false);
-        const QFontMetrics keys(keyFont), texts(textFont);
-        int keyWidth = 0, textWidth = 0;
-        for (const QString &line : lines) {
-            keyWidth = std::max(keyWidth, keys.horizontalAdvance(line.section(QLatin1Char('\t'), 0, 0)));
-            textWidth = std::max(textWidth, texts.horizontalAdvance(line.section(QLatin1Char('\t'), 1)));
+        // As large as the display's text, smaller where the area is too small for the list.
+        QFont keyFont, textFont;
+        int keyWidth = 0, textWidth = 0, lineHeight = 0;
+        for (int size = px; size >= 8; --size) {
+            keyFont = osdFont(size, true);
+            textFont = osdFont(size, false);
+            const QFontMetrics keys(keyFont), texts(textFont);
+            keyWidth = textWidth = 0;
+            for (const QString &line : lines) {
+                keyWidth = std::max(keyWidth, keys.horizontalAdvance(line.section(QLatin1Char('\t'), 0, 0)));
+                textWidth = std::max(textWidth, texts.horizontalAdvance(line.section(QLatin1Char('\t'), 1)));
+            }
+            lineHeight = std::max(keys.height(), texts.height());
+            if (keyWidth + textWidth + 4 * pad <= area.width() - 2 * pad && lineHeight * int(lines.size()) + 2 * pad <= area.height() - 2 * pad)
+                break;
         }
-        const int lineHeight = std::max(keys.height(), texts.height());
+        const QFontMetrics keys(keyFont);
         m_keyList = boxImage(QSize(keyWidth + textWidth + 4 * pad, lineHeight * int(lines.size()) + 2 * pad));
         QPainter painter(&m_keyList);
         painter.setRenderHint(QPainter::Antialiasing);
-        fillBox(painter, QRectF(m_keyList.rect()), px);
+        // Nearly opaque: a page of text to read, over whatever is behind it.
+        fillBox(painter, QRectF(m_keyList.rect()), px, QColor(20, 20, 20, 235));
         painter.setPen(Text);
         for (int i = 0; i < int(lines.size()); ++i) {
             const int baseline = pad + i * lineHeight + keys.ascent();
@@ -91,15 +113,15 @@ void OsdLayer::render(const OsdFrame &frame, const QSize &area)
     }
 }
 
-void OsdLayer::paint(QPainter &painter, const QRect &area, const OsdFrame &frame)
+void OsdLayer::paint(QPainter &painter, const QRect &area, const OsdFrame &frame, const std::vector<QRect> &keepClear)
 {
     if (frame.empty())
         return;
     if (frame != m_frame || area.size() != m_area)
         render(frame, area.size());
     const int pad = margin(osdPixelSize(area.height()));
-    if (!m_lines.isNull())
-        painter.drawImage(area.topLeft() + QPoint(pad, pad), m_lines);
+    if (!m_lines.isNull() && m_keyList.isNull()) // while the key list is asked for, it alone shows
+        painter.drawImage(osdPlacement(m_lines.size(), area, pad, keepClear), m_lines);
     if (!m_keyList.isNull()) {
         const QSize size = m_keyList.size().boundedTo(area.size());
         painter.drawImage(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size), m_keyList,
@@ -113,7 +135,7 @@ void paintNotice(QPainter &painter, const QRect &area, const QString &text)
         return;
     const int px = osdPixelSize(area.height());
     const int pad = margin(px);
-    const QFont font = osdFont(area.height(), true);
+    const QFont font = osdFont(px, true);
     const QFontMetrics metrics(font);
     const QRect bounds = area.adjusted(2 * pad, 2 * pad, -2 * pad, -2 * pad);
     const QRect textRect = metrics.boundingRect(bounds, Qt::AlignCenter | Qt::TextWordWrap, text);

@@ -15,6 +15,8 @@
 #include <QRect>
 #include <QString>
 
+#include <vector>
+
 class QPainter;
 
 namespace interactive {
@@ -22,9 +24,15 @@ namespace interactive {
 // The text's pixel size for an area `height` pixels high.
 int osdPixelSize(int height);
 
+// Where a box of `size` goes in `area`, `margin` from its edges: the top left corner, or the
+// first of top right, bottom left and bottom right where it covers none of `keepClear` (a disc
+// menu's buttons); the top left when every corner covers one.
+QPoint osdPlacement(const QSize &size, const QRect &area, int margin, const std::vector<QRect> &keepClear);
+
 class OsdLayer {
 public:
-    void paint(QPainter &painter, const QRect &area, const OsdFrame &frame);
+    // `keepClear`: rectangles (widget coordinates) the display's lines must not cover.
+    void paint(QPainter &painter, const QRect &area, const OsdFrame &frame, const std::vector<QRect> &keepClear = {});
 
 private:
     void render(const OsdFrame &frame, const QSize &area);

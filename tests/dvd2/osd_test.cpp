@@ -147,3 +147,30 @@ TEST(OsdState, WhatEachChangeReports)
 }
 
 } // namespace
+
+#include "dvd/interactive/osdpainter.h"
+
+namespace {
+
+TEST(OsdPlacement, TheFirstCornerNoButtonCovers)
+{
+    const QRect area(0, 0, 640, 480);
+    const QSize box(200, 60);
+    const QRect topLeftButton(20, 20, 100, 50), topRightButton(500, 30, 100, 50), bottomLeftButton(10, 400, 100, 70);
+    struct Case {
+        std::vector<QRect> buttons;
+        QPoint want;
+    };
+    const Case cases[] = {
+        {{}, {10, 10}},
+        {{QRect(300, 200, 40, 40)}, {10, 10}}, // a button in the middle leaves the corners
+        {{topLeftButton}, {430, 10}},
+        {{topLeftButton, topRightButton}, {10, 410}},
+        {{topLeftButton, topRightButton, bottomLeftButton}, {430, 410}},
+        {{QRect(0, 0, 640, 480)}, {10, 10}}, // nowhere free: where it always goes
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(interactive::osdPlacement(box, area, 10, c.buttons), c.want) << c.buttons.size();
+}
+
+} // namespace
