@@ -45,6 +45,8 @@ QString toJson(const Report &report)
         {"display", report.display},
         {"osd", report.osd},
         {"volume", report.volume},
+        {"osd_paint_us", rounded(report.osdPaintUs, 2)},
+        {"osd_first_paint_us", rounded(report.osdFirstPaintUs, 1)},
         {"video_frames", qint64(report.videoFrames)},
         {"audio_seconds", rounded(report.audioSeconds, 3)},
         {"wall_s", rounded(report.wallSeconds, 3)},

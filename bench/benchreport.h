@@ -15,6 +15,8 @@ struct Report {
     bool display = false;
     QString osd = QStringLiteral("none"); // what the on-screen display adds (--osd)
     int volume = 100;
+    double osdPaintUs = 0;      // realtime --display --osd: CPU per picture in the display's paint
+    double osdFirstPaintUs = 0; // and in the first one, which renders the text
     std::uint64_t videoFrames = 0;
     double audioSeconds = 0;
     double wallSeconds = 0;

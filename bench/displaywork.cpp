@@ -1,8 +1,20 @@
 #include "bench/displaywork.h"
 
 #include <QPainter>
+#include <ctime>
 
 namespace bench {
+
+namespace {
+
+std::int64_t threadCpuNanos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+} // namespace
 
 SubtitleOverlay::SubtitleOverlay()
 {
@@ -58,8 +70,27 @@ void DisplayWork::paint(const QImage &picture)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
     // As the widget's paint ends: the on-screen display over the picture.
-    if (m_osd != OsdLoad::None)
+    if (m_osd != OsdLoad::None) {
+        const std::int64_t before = threadCpuNanos();
         m_osdLayer.paint(painter, m_area.rect(), m_osdFrame);
+        // The first paint renders the text (and loads the fonts); the rest draw what it kept,
+        // which is what a message on screen costs each picture.
+        if (m_osdFirstDone) {
+            m_osdNanos += threadCpuNanos() - before;
+            ++m_osdPaints;
+        } else {
+            m_osdFirstNanos = threadCpuNanos() - before;
+            m_osdFirstDone = true;
+        }
+    }
+}
+
+double DisplayWork::osdFirstPaintMicros() const { return double(m_osdFirstNanos.load()) / 1000.0; }
+
+double DisplayWork::osdPaintMicros() const
+{
+    const std::int64_t paints = m_osdPaints.load();
+    return paints > 0 ? double(m_osdNanos.load()) / 1000.0 / double(paints) : 0.0;
 }
 
 } // namespace bench

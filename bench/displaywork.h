@@ -13,6 +13,8 @@
 #include "dvd/interactive/osdpainter.h"
 
 #include <QImage>
+#include <atomic>
+#include <cstdint>
 
 namespace bench {
 
@@ -40,6 +42,10 @@ public:
     }
     void blend(QImage &picture) const;
     void paint(const QImage &picture);
+    // The presenter thread's CPU time in the on-screen display's paint: per picture after the
+    // first, and the first (which renders the text).
+    double osdPaintMicros() const;
+    double osdFirstPaintMicros() const;
 
 private:
     SubtitleOverlay m_subtitle;
@@ -47,6 +53,10 @@ private:
     const OsdLoad m_osd;
     interactive::OsdFrame m_osdFrame; // what the widget's display would show
     interactive::OsdLayer m_osdLayer;
+    std::atomic<std::int64_t> m_osdNanos{0};
+    std::atomic<std::int64_t> m_osdPaints{0};
+    std::atomic<std::int64_t> m_osdFirstNanos{0};
+    bool m_osdFirstDone = false; // presenter thread
 };
 
 } // namespace bench

@@ -44,6 +44,8 @@ public:
     void clear(const QString &) override {}
 
     State state() const;
+    double osdPaintMicros() const { return m_work ? m_work->osdPaintMicros() : 0.0; }
+    double osdFirstPaintMicros() const { return m_work ? m_work->osdFirstPaintMicros() : 0.0; }
     // The first state (checked at each picture) for which `condition` holds; nullopt on timeout.
     std::optional<State> waitFor(const std::function<bool(const State &)> &condition, std::chrono::milliseconds timeout) const;
 

@@ -8,12 +8,15 @@
 //   menu still, keys     the same with the key list on screen
 //   title paused         title 1 paused: "Paused" stays on screen
 //
-// One line of JSON per state. See README.md.
+// One line of JSON per state, then one for the volume stage on its own: the CPU time it takes to
+// scale a second of sound at 50 % (and at 100 %, where it leaves the samples alone). See
+// README.md.
 
 #include "bench/benchreport.h"
 #include "dvd/dvdenginecontrol.h"
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/engine.h"
+#include "dvd/engine/volume.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -143,5 +147,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cordalune-idle-bench: %s\n", error.what());
         return 1;
     }
+
+    // The volume stage as the sound output calls it: 10 ms pulls of 48 kHz stereo.
+    std::vector<std::int16_t> pull(480 * 2);
+    QJsonObject volumeLine{{"state", QStringLiteral("volume stage")}};
+    for (const int percent : {100, 50}) {
+        engine::Volume volume;
+        volume.startAt(engine::Volume::gainForLevel(percent, false));
+        const double before = bench::processCpuSeconds();
+        constexpr int Seconds = 100;
+        for (int i = 0; i < Seconds * 100; ++i) {
+            for (std::size_t n = 0; n < pull.size(); ++n)
+                pull[n] = std::int16_t((n * 7919 + std::size_t(i)) % 20000);
+            volume.apply(pull);
+        }
+        const double perSecond = (bench::processCpuSeconds() - before) / Seconds;
+        volumeLine.insert(QStringLiteral("us_per_second_of_sound_at_%1").arg(percent), perSecond * 1e6);
+    }
+    std::printf("%s\n", QJsonDocument(volumeLine).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

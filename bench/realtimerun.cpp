@@ -74,6 +74,8 @@ bool RealtimeRun::play(double seconds, Report &report, QString &error)
     report.audioStreamId = m_engine->snapshot().audioStreamId;
     report.audioOutput = m_engine->audioOutputName();
     const CountingVideoSink::State last = m_sink.state();
+    report.osdPaintUs = m_sink.osdPaintMicros();
+    report.osdFirstPaintUs = m_sink.osdFirstPaintMicros();
     report.displayWidth = last.width;
     report.displayHeight = last.height;
     return true;
