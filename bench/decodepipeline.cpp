@@ -10,7 +10,7 @@ using namespace engine;
 DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display)
     : m_title(title), m_display(display), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
-    m_reader = std::make_unique<NavReader>(disc.navigationPath, static_cast<NavOutput &>(*this));
+    m_reader = std::make_shared<NavReader>(disc.navigationPath, static_cast<NavOutput &>(*this));
     // The engine's own video decoder; without --display it stops after libavcodec, the same work
     // as FFmpeg's decode.
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect(),

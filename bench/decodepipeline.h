@@ -95,7 +95,7 @@ private:
     bool m_ended = false;
     QString m_error;
 
-    std::unique_ptr<engine::NavReader> m_reader;
+    std::shared_ptr<engine::NavReader> m_reader;
     std::unique_ptr<engine::VideoDecoder> m_videoDecoder;
     std::unique_ptr<engine::AudioDecoder> m_audioDecoder;
     std::thread m_pictureConsumer;

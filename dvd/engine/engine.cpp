@@ -23,7 +23,7 @@ Engine::Engine(const DiscInfo &disc, EngineConfig config)
     : m_disc(disc), m_config(std::move(config)), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
     // The reader is made first (it may fail to open) and started last.
-    m_reader = std::make_unique<NavReader>(m_disc.navigationPath, static_cast<NavOutput &>(*this));
+    m_reader = std::make_shared<NavReader>(m_disc.navigationPath, static_cast<NavOutput &>(*this));
     m_feed.volume().startAt(m_config.volume);
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)

@@ -13,7 +13,9 @@
 // `wake` is called; the UI thread drains the list with takeEvents().
 //
 // Threads: constructed and destroyed on the UI thread; the NavOutput callbacks run on the
-// reader thread (and onFlush/onAudioSelection under the navigation lock from the UI thread).
+// reader thread (and onFlush/onAudioSelection from the UI thread, when a command is queued or
+// runs at once). The reader may outlive the engine inside a stuck disc read; after its stop()
+// it makes no NavOutput call.
 // m_eventMutex guards m_events. Shutdown: abort every queue, then join the reader, the
 // decoders, the presenter and the audio output, the reverse of their start order.
 
@@ -132,7 +134,7 @@ private:
     std::unique_ptr<VideoPresenter> m_presenter;
     std::unique_ptr<AudioDecoder> m_audioDecoder;
     std::unique_ptr<VideoDecoder> m_videoDecoder;
-    std::unique_ptr<NavReader> m_reader;
+    std::shared_ptr<NavReader> m_reader; // shared with its thread, which may outlive a stuck read
 };
 
 } // namespace engine

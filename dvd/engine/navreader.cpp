@@ -3,6 +3,7 @@
 #include "dvd/dvderror.h"
 #include "dvd/engine/audiodecoder.h"
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/lingeringthreads.h"
 
 #include <QFile>
 #include <cstdarg>
@@ -87,17 +88,123 @@ NavReader::NavReader(const QString &path, NavOutput &output) : m_output(output)
 
 NavReader::~NavReader() { stop(); }
 
-void NavReader::start() { m_thread = std::thread([this] { run(); }); }
+void NavReader::start()
+{
+    m_thread = std::thread([self = shared_from_this()] {
+        self->run();
+        {
+            // The handle goes here, on this thread: closing may touch the drive too.
+            std::lock_guard lock(self->m_navMutex);
+            self->m_nav.reset();
+        }
+        std::lock_guard lock(self->m_commandMutex);
+        self->m_finished = true;
+        self->m_wake.notify_all();
+    });
+}
 
 void NavReader::stop()
 {
     {
-        std::lock_guard lock(m_navMutex);
+        std::lock_guard lock(m_commandMutex);
         m_stopping = true;
+        m_queue.clear();
         m_wake.notify_all();
     }
-    if (m_thread.joinable())
+    {
+        // Waits only for an output call in progress; the owner has aborted its queues.
+        std::unique_lock gate(m_outputGate);
+        m_outputClosed = true;
+    }
+    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
+        return;
+    bool finished;
+    {
+        std::unique_lock lock(m_commandMutex);
+        finished = m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_finished; });
+    }
+    if (finished)
         m_thread.join();
+    else
+        LingeringThreads::instance().adopt(std::move(m_thread)); // inside a disc read
+}
+
+template <class Call>
+void NavReader::toOutput(Call call)
+{
+    std::shared_lock gate(m_outputGate);
+    if (!m_outputClosed)
+        call(m_output);
+}
+
+bool NavReader::waitIdle(std::chrono::milliseconds timeout)
+{
+    bool idle = false;
+    toOutput([&](NavOutput &output) { idle = output.waitIdle(timeout); });
+    return idle;
+}
+
+void NavReader::noteCommand()
+{
+    std::lock_guard lock(m_commandMutex);
+    ++m_commands;
+    m_wake.notify_all();
+}
+
+void NavReader::enqueue(Flush flush, std::function<void()> command)
+{
+    std::lock_guard lock(m_commandMutex);
+    if (m_stopping)
+        return;
+    m_queue.push_back(std::move(command));
+    ++m_commands;
+    if (flush == Flush::Yes) {
+        // Under the command lock: a reader that the flush wakes from waiting for the queues to
+        // drain sees the command too, and cannot run it (and flush its new place) before this.
+        m_output.onFlush(++m_serialCounter);
+    }
+    m_wake.notify_all();
+}
+
+void NavReader::runQueued()
+{
+    // Reader thread, under m_navMutex. Commands need the VM running; the first block starts it.
+    for (;;) {
+        std::function<void()> command;
+        {
+            std::lock_guard lock(m_commandMutex);
+            if (m_stopping || !m_started || m_queue.empty())
+                return;
+            command = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        try {
+            command();
+        } catch (const std::exception &exception) {
+            qCWarning(lcNav) << "queued command failed:" << exception.what();
+        }
+    }
+}
+
+template <class Command>
+void NavReader::runOrQueue(WakesStill wakes, Command command)
+{
+    std::unique_lock nav(m_navMutex, std::try_to_lock);
+    if (nav.owns_lock()) {
+        bool now;
+        {
+            std::lock_guard lock(m_commandMutex);
+            now = m_started && !m_stopping && m_queue.empty();
+        }
+        if (now) {
+            command();
+            if (wakes == WakesStill::Yes)
+                noteCommand();
+            return;
+        }
+        nav.unlock();
+    }
+    enqueue(Flush::No, std::move(command));
 }
 
 NavSnapshot NavReader::snapshot() const
@@ -170,8 +277,12 @@ void NavReader::run()
             NavOutput::Block block;
             {
                 std::unique_lock lock(m_navMutex);
-                if (m_stopping)
-                    return;
+                runQueued();
+                {
+                    std::lock_guard commands(m_commandMutex);
+                    if (m_stopping)
+                        return;
+                }
                 int event = DVDNAV_NOP;
                 int length = 0;
                 if (readNextBlock(m_nav.get(), buffer.data(), &event, &length) != DVDNAV_STATUS_OK) {
@@ -182,28 +293,31 @@ void NavReader::run()
                     if (next == Next::Data)
                         block = {std::span<const std::uint8_t>(buffer.data(), std::size_t(length)), m_serial, m_offset, 0};
                 }
-                if (!m_started) {
-                    m_started = true;
-                    m_wake.notify_all();
+                {
+                    std::lock_guard commands(m_commandMutex);
+                    if (!m_started) {
+                        m_started = true;
+                        m_wake.notify_all();
+                    }
                 }
                 publish(m_positionChanged);
                 m_positionChanged = false;
                 if (next == Next::Data)
                     block.stamp = NavStamp{m_version, m_state.sector}.pack();
             }
-            m_output.onStateChanged();
+            toOutput([](NavOutput &output) { output.onStateChanged(); });
 
             switch (next) {
             case Next::Data:
                 emptyEvents = 0;
-                m_output.onBlock(block);
+                toOutput([&](NavOutput &output) { output.onBlock(block); });
                 break;
             case Next::Continue:
                 if (++emptyEvents > MaxEmptyEvents) {
                     qCWarning(lcNav) << "navigation loops without playing anything";
                     error = QStringLiteral("The disc's navigation loops without playing anything");
                     next = Next::Stop;
-                    m_output.onStopped(error);
+                    toOutput([&](NavOutput &output) { output.onStopped(error); });
                 }
                 break;
             case Next::Still:
@@ -213,7 +327,7 @@ void NavReader::run()
             case Next::Wait: {
                 emptyEvents = 0;
                 // The disc wants what is queued played out before it goes on.
-                m_output.waitIdle(std::chrono::milliseconds(1500));
+                waitIdle(std::chrono::milliseconds(1500));
                 std::lock_guard lock(m_navMutex);
                 dvdnav_wait_skip(m_nav.get());
                 break;
@@ -224,30 +338,30 @@ void NavReader::run()
                     // takes playback elsewhere meanwhile.
                     std::uint64_t commands;
                     {
-                        std::lock_guard lock(m_navMutex);
+                        std::lock_guard lock(m_commandMutex);
                         commands = m_commands;
                     }
-                    m_output.waitIdle(std::chrono::minutes(1));
-                    std::lock_guard lock(m_navMutex);
+                    waitIdle(std::chrono::minutes(1));
+                    std::lock_guard lock(m_commandMutex);
                     if (m_commands != commands && !m_stopping)
                         next = Next::Continue;
                 }
                 if (next == Next::Stop)
-                    m_output.onStopped(error);
+                    toOutput([&](NavOutput &output) { output.onStopped(error); });
                 break;
             }
             if (next == Next::Stop) {
                 // Idle until the owner tears playback down.
-                std::unique_lock lock(m_navMutex);
+                std::unique_lock lock(m_commandMutex);
                 m_wake.wait(lock, [&] { return m_stopping; });
                 return;
             }
         }
     } catch (const std::exception &exception) {
         qCCritical(lcNav) << "navigation stopped:" << exception.what();
-        m_output.onStopped(QString::fromUtf8(exception.what()));
+        toOutput([&](NavOutput &output) { output.onStopped(QString::fromUtf8(exception.what())); });
     } catch (...) {
-        m_output.onStopped(QStringLiteral("Navigation failed"));
+        toOutput([](NavOutput &output) { output.onStopped(QStringLiteral("Navigation failed")); });
     }
 }
 
@@ -419,7 +533,7 @@ void NavReader::updateAudio()
         qCInfo(lcNav) << "audio stream" << logical << "-> sub-stream" << Qt::hex << id;
         m_state.audioStreamId = id;
     }
-    m_output.onAudioSelection(id);
+    toOutput([&](NavOutput &output) { output.onAudioSelection(id); });
 }
 
 void NavReader::updateSubpicture()
@@ -470,11 +584,11 @@ void NavReader::applyPendingResume()
 
 void NavReader::newTimeline(bool flush)
 {
-    ++m_serial;
+    m_serial = ++m_serialCounter;
     m_offset = Ticks90k(0);
     m_previousEnd.reset();
     if (flush)
-        m_output.onFlush(m_serial);
+        toOutput([&](NavOutput &output) { output.onFlush(m_serial); });
 }
 
 void NavReader::holdStill(int length)
@@ -487,28 +601,27 @@ void NavReader::holdStill(int length)
         first = !m_inStill;
         m_inStill = true;
         serial = m_serial;
-        commands = m_commands;
         publish();
     }
-    if (first) {
-        m_output.onStill(serial);
-        m_output.waitIdle(std::chrono::milliseconds(1000));
+    {
+        std::lock_guard lock(m_commandMutex);
+        commands = m_commands;
     }
-    std::unique_lock lock(m_navMutex);
-    const auto woken = [&] { return m_stopping || m_commands != commands; };
+    if (first) {
+        toOutput([&](NavOutput &output) { output.onStill(serial); });
+        waitIdle(std::chrono::milliseconds(1000));
+    }
+    std::unique_lock lock(m_commandMutex);
+    const auto woken = [&] { return m_stopping || m_commands != commands || !m_queue.empty(); };
     if (length >= 0xff) {
         m_wake.wait(lock, woken);
-        return; // a command ran: the next event says whether the still goes on
+        return; // a command came: the next event says whether the still goes on
     }
-    if (!m_wake.wait_for(lock, std::chrono::seconds(length), woken))
+    if (!m_wake.wait_for(lock, std::chrono::seconds(length), woken)) {
+        lock.unlock();
+        std::lock_guard nav(m_navMutex);
         dvdnav_still_skip(m_nav.get());
-}
-
-void NavReader::waitStarted(std::unique_lock<std::mutex> &lock)
-{
-    // Commands need the VM running; the reader starts it with its first block.
-    if (!m_wake.wait_for(lock, std::chrono::seconds(5), [&] { return m_started || m_stopping; }) || m_stopping)
-        throw DvdError("The disc is not playing");
+    }
 }
 
 void NavReader::fail(const char *what)
@@ -540,53 +653,63 @@ void NavReader::ensureRunning()
 }
 
 template <class Action>
-bool NavReader::jump(const char *what, Action action, int withinTitle)
+void NavReader::jump(const char *what, Action action)
 {
-    std::unique_lock lock(m_navMutex);
-    waitStarted(lock);
-    if (withinTitle > 0 && (m_state.domain != NavDomain::Title || m_state.title != withinTitle))
-        return false;
-    ensureRunning();
-    // A jump issued during a still would leave a stale still in the new place.
-    if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
-        dvdnav_still_skip(m_nav.get());
-    if (action(m_nav.get()) != DVDNAV_STATUS_OK)
-        fail(what);
-    m_inStill = false;
-    m_pendingResume.reset();
-    newTimeline(true);
-    ++m_commands;
-    m_wake.notify_all();
-    return true;
+    // The old picture and sound stop now, and a reader waiting on a full queue comes back; the
+    // reader takes the new place as soon as it is free of the disc.
+    enqueue(Flush::Yes, [this, what, action] {
+        ensureRunning();
+        // A jump issued during a still would leave a stale still in the new place.
+        if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
+            dvdnav_still_skip(m_nav.get());
+        const bool done = action(m_nav.get()) == DVDNAV_STATUS_OK;
+        m_inStill = false;
+        m_pendingResume.reset();
+        // Even a refused jump needs a timeline above the flush, or nothing more would play.
+        newTimeline(true);
+        if (!done)
+            fail(what);
+    });
 }
 
 void NavReader::playTitle(int title)
 {
-    jump("Cannot play the title", [&](dvdnav_t *nav) { return dvdnav_title_play(nav, title); });
+    jump("Cannot play the title", [title](dvdnav_t *nav) { return dvdnav_title_play(nav, title); });
 }
 
 void NavReader::playChapter(int title, int chapter)
 {
-    jump("Cannot play the chapter", [&](dvdnav_t *nav) { return dvdnav_part_play(nav, title, chapter); });
+    jump("Cannot play the chapter", [title, chapter](dvdnav_t *nav) { return dvdnav_part_play(nav, title, chapter); });
 }
 
 void NavReader::callMenu(int menuId)
 {
-    jump("Cannot show the menu", [&](dvdnav_t *nav) { return dvdnav_menu_call(nav, DVDMenuID_t(menuId)); });
+    jump("Cannot show the menu", [menuId](dvdnav_t *nav) { return dvdnav_menu_call(nav, DVDMenuID_t(menuId)); });
 }
 
 void NavReader::seekTime(int title, Ticks90k time)
 {
     const Ticks90k to = std::max(Ticks90k(0), time);
-    if (jump("Cannot seek", [&](dvdnav_t *nav) { return dvdnav_time_search(nav, std::uint64_t(to.count())); }, title))
-        return;
-    // The reader has already left the title the viewer still sees (it runs ahead, and at the
-    // title's end it is in what comes next): play the title again and search once it starts.
-    NavPosition position;
-    position.title = title;
-    position.time = to;
-    if (!resumeAt(position))
-        fail("Cannot seek");
+    enqueue(Flush::Yes, [this, title, to] {
+        if (m_state.domain == NavDomain::Title && m_state.title == title) {
+            if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
+                dvdnav_still_skip(m_nav.get());
+            const bool done = dvdnav_time_search(m_nav.get(), std::uint64_t(to.count())) == DVDNAV_STATUS_OK;
+            m_inStill = false;
+            m_pendingResume.reset();
+            newTimeline(true);
+            if (!done)
+                fail("Cannot seek");
+            return;
+        }
+        // The reader has already left the title the viewer still sees (it runs ahead, and at
+        // the title's end it is in what comes next): play the title again and search once it
+        // starts.
+        NavPosition position;
+        position.title = title;
+        position.time = to;
+        resumeHere(position);
+    });
 }
 
 bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle)
@@ -624,64 +747,63 @@ bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpict
 
 void NavReader::setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle)
 {
-    std::unique_lock lock(m_navMutex);
-    waitStarted(lock);
-    if (!runSetStn(audio, subpicture, subpictureOn, angle))
-        fail("Cannot change the stream");
-    ++m_commands;
-    m_wake.notify_all();
+    runOrQueue(WakesStill::Yes, [this, audio, subpicture, subpictureOn, angle] {
+        if (!runSetStn(audio, subpicture, subpictureOn, angle))
+            fail("Cannot change the stream");
+    });
 }
 
-bool NavReader::resumeAt(const NavPosition &position)
+void NavReader::resumeAt(const NavPosition &position)
 {
-    std::unique_lock lock(m_navMutex);
-    waitStarted(lock);
+    enqueue(Flush::Yes, [this, position] { resumeHere(position); });
+}
+
+void NavReader::resumeHere(const NavPosition &position)
+{
     ensureRunning();
     if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
         dvdnav_still_skip(m_nav.get());
-    if (dvdnav_part_play(m_nav.get(), position.title, std::max(1, position.chapter)) != DVDNAV_STATUS_OK)
-        return false;
+    const bool done = dvdnav_part_play(m_nav.get(), position.title, std::max(1, position.chapter)) == DVDNAV_STATUS_OK;
     m_inStill = false;
-    m_pendingResume = position;
-    m_pendingCells = 0;
+    if (done) {
+        m_pendingResume = position;
+        m_pendingCells = 0;
+    }
     newTimeline(true);
-    ++m_commands;
-    m_wake.notify_all();
-    return true;
+    if (!done)
+        qCInfo(lcNav) << "resume point not playable:" << dvdnav_err_to_string(m_nav.get());
 }
 
 bool NavReader::hasButton(int button) const
 {
-    return m_started && m_state.hasPci && (m_state.pci.hli.hl_gi.hli_ss & 0x3) != 0 && button >= 1
-        && button <= int(m_state.pci.hli.hl_gi.btn_ns);
+    return m_state.hasPci && (m_state.pci.hli.hl_gi.hli_ss & 0x3) != 0 && button >= 1 && button <= int(m_state.pci.hli.hl_gi.btn_ns);
 }
 
 void NavReader::selectButton(int button)
 {
-    std::lock_guard lock(m_navMutex);
-    if (!hasButton(button))
-        return;
-    if (dvdnav_button_select(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK) {
-        m_state.button = button;
-        publish();
-    }
+    // A timed still keeps its length: a selection does not wake it.
+    runOrQueue(WakesStill::No, [this, button] {
+        if (hasButton(button) && dvdnav_button_select(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK) {
+            m_state.button = button;
+            publish();
+        }
+    });
 }
 
 void NavReader::activateButton(int button)
 {
-    std::lock_guard lock(m_navMutex);
-    if (!hasButton(button))
-        return;
-    if (dvdnav_button_select_and_activate(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK) {
-        m_state.button = button;
-        // A user's jump, like the others: what is queued of the menu goes at once.
-        m_pendingResume.reset();
+    // A button's command may jump to another title set (an IFO read): the reader runs it. What is
+    // queued of the menu goes at once, as for any user jump.
+    enqueue(Flush::Yes, [this, button] {
+        const bool done = hasButton(button) && dvdnav_button_select_and_activate(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK;
+        if (done) {
+            m_state.button = button;
+            m_pendingResume.reset();
+        }
+        // Out of a still, if it waits in one: the button's command runs as the reader goes on.
         newTimeline(true);
         publish();
-        // The button's command runs as the reader goes on: out of a still, if it waits in one.
-        ++m_commands;
-        m_wake.notify_all();
-    }
+    });
 }
 
 } // namespace engine

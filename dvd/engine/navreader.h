@@ -1,14 +1,25 @@
 #pragma once
-// NavReader: the libdvdnav handle, the thread that pumps blocks and events from it, and the one
-// lock that serialises every call on the handle.
+// NavReader: the libdvdnav handle and the thread that pumps blocks and events from it.
 //
 // The reader thread runs the disc's virtual machine from first play: it fetches one block
 // (under m_navMutex), handles the event that comes with it - stills timed and infinite, waits,
 // cell/title/stream changes, channel hops, stop - updates the state, publishes a snapshot, and
 // then (lock released) hands data blocks to the NavOutput, which may block on full queues.
-// The UI thread's commands take m_navMutex too, so they wait at most for one block read; they
-// never wait on the output. UI queries read the published snapshot (m_snapshotMutex) and never
-// wait for the disc at all.
+//
+// Nothing on the UI thread ever waits for the disc. A block read may take as long as the drive
+// likes (a scratched sector, a stuck volume), so the UI never blocks on m_navMutex: a command
+// runs on the spot only when the handle is free (try-lock) and cannot read the disc itself
+// (stream choices, button selection); otherwise, and always for jumps (which may load a title
+// set's IFO), it is queued and the reader runs it before its next read. A jump flushes the
+// output at once from the UI thread, so the old picture and sound stop and a reader waiting on a
+// full queue comes back to the queue. Checks that need no disc (ranges, the user-operation mask)
+// are the caller's, from a snapshot, so refusals still come at once; a queued command that
+// libdvdnav then refuses is logged. UI queries read the published snapshot (m_snapshotMutex).
+//
+// Stop never waits for a read either: it closes the output gate (after it returns the reader
+// makes no NavOutput call, so the owner may go) and, when the thread does not end within a few
+// milliseconds, hands it to LingeringThreads. The thread keeps this object alive (shared
+// ownership) until its read returns, then releases the handle on its own.
 //
 // Timelines: every block carries a serial. A user jump starts a new serial and flushes the
 // output of everything older; a break the disc makes itself (channel hop, end of a still)
@@ -16,9 +27,11 @@
 // continuous: when a VOBU's start PTM is not the previous VOBU's end PTM, the difference is
 // added to an offset applied to every later timestamp.
 //
-// Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_commands, m_pending*,
-// m_started, m_stopping, m_version, m_vobuTimeRead are guarded by m_navMutex; m_published,
-// m_history and m_vobuTimes by m_snapshotMutex.
+// Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
+// m_inStill, m_version and m_vobuTimeRead are guarded by m_navMutex; m_queue, m_commands,
+// m_started, m_stopping and m_finished by m_commandMutex (m_wake signals them); m_outputClosed
+// by m_outputGate (shared while an output call runs); m_published, m_history and m_vobuTimes
+// by m_snapshotMutex. m_serialCounter is atomic: the UI takes a serial for a jump's flush.
 
 #include "dvd/engine/mediatime.h"
 
@@ -31,7 +44,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <thread>
 
@@ -105,8 +120,8 @@ public:
     };
     virtual ~NavOutput() = default;
     virtual void onBlock(const Block &block) = 0; // lock released; may block
-    virtual void onFlush(int serial) = 0;         // under the lock, also from the UI thread
-    virtual void onAudioSelection(int streamId) = 0; // under the lock, also from the UI thread
+    virtual void onFlush(int serial) = 0;         // also from the UI thread, when it queues a jump
+    virtual void onAudioSelection(int streamId) = 0; // also from the UI thread (a stream change run at once)
     virtual void onStill(int serial) = 0;         // lock released: show the still's picture
     virtual bool waitIdle(std::chrono::milliseconds timeout) = 0; // lock released
     virtual void onStateChanged() = 0;            // after a snapshot is published
@@ -125,14 +140,17 @@ struct NavPosition {
     std::optional<Ticks90k> time; // instead of the sector: a time in the title
 };
 
-class NavReader {
+// Always owned by a shared_ptr: the reader thread shares it (see above).
+class NavReader : public std::enable_shared_from_this<NavReader> {
 public:
     // Opens the folder (libdvdnav's messages go to the dvd.nav log); throws DvdError.
     NavReader(const QString &path, NavOutput &output);
     ~NavReader();
 
     void start();
-    void stop(); // wakes every wait and joins the thread
+    // Wakes every wait; returns at once whatever the reader is doing, and no NavOutput call
+    // follows. Queued commands are dropped.
+    void stop();
 
     // The newest state, as far as the reader has read (it runs ahead of what is shown).
     NavSnapshot snapshot() const;
@@ -141,7 +159,9 @@ public:
     NavSnapshot snapshotAt(std::int64_t stamp) const;
     std::atomic<int> &aspect() { return m_aspect; }
 
-    // Commands, UI thread. Each throws DvdError with libdvdnav's text when it fails.
+    // Commands, UI thread; none waits for the disc. Jumps are queued for the reader; the others
+    // run at once when the reader is not reading, else they are queued. A command run at once
+    // throws DvdError with libdvdnav's text when it fails; a queued one is logged.
     void playTitle(int title);
     void playChapter(int title, int chapter);
     void callMenu(int menuId);
@@ -152,8 +172,8 @@ public:
     // SetSTN through the VM (libdvdnav 6.1.1 has no stream setter); -1 leaves a field.
     void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
     // Plays `position`'s title and chapter, then seeks to its sector and restores its streams
-    // when the title has started. False (and nothing changed) when the title cannot be played.
-    bool resumeAt(const NavPosition &position);
+    // when the title has started. A title that cannot be played leaves the disc where it is.
+    void resumeAt(const NavPosition &position);
     // Menu buttons, numbered from 1, of the navigation packet last read; the caller has decided
     // from a snapshot that the disc shows them. Nothing happens when the packet has no such
     // button. A selection is published at once (during a still no highlight event comes).
@@ -173,28 +193,44 @@ private:
     void newTimeline(bool flush);
     void publish(bool newVersion = false);
     void holdStill(int length);
-    void waitStarted(std::unique_lock<std::mutex> &lock);
     void ensureRunning();
-    // `withinTitle` > 0: false, with nothing touched, unless the reader is in that title.
     template <class Action>
-    bool jump(const char *what, Action action, int withinTitle = 0);
+    void jump(const char *what, Action action);
+    void resumeHere(const NavPosition &position); // reader thread
+    enum class Flush { No, Yes }; // Yes: a user jump, what is queued goes at once
+    void enqueue(Flush flush, std::function<void()> command);
+    enum class WakesStill { No, Yes };
+    template <class Command>
+    void runOrQueue(WakesStill wakes, Command command);
+    void runQueued();
+    void noteCommand();
+    template <class Call>
+    void toOutput(Call call);
+    bool waitIdle(std::chrono::milliseconds timeout);
     bool hasButton(int button) const;
     bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
     [[noreturn]] void fail(const char *what);
 
     NavOutput &m_output;
+    std::shared_mutex m_outputGate;
+    bool m_outputClosed = false;
     mutable std::mutex m_navMutex;
-    std::condition_variable m_wake; // with m_navMutex: commands, start, stop
     DvdnavPtr m_nav;
     NavSnapshot m_state;
+    std::atomic<int> m_serialCounter{1};
     int m_serial = 1;
     Ticks90k m_offset{0};
     std::optional<std::uint32_t> m_previousEnd;
     bool m_positionChanged = false;
+    bool m_inStill = false;
+
+    std::mutex m_commandMutex;
+    std::condition_variable m_wake; // with m_commandMutex: commands, start, stop, end
+    std::deque<std::function<void()>> m_queue;
     std::uint64_t m_commands = 0;
     bool m_started = false;
     bool m_stopping = false;
-    bool m_inStill = false;
+    bool m_finished = false;
     std::optional<NavPosition> m_pendingResume;
     int m_pendingCells = 0;
     std::atomic<int> m_aspect{0};

@@ -7,8 +7,8 @@
 // highlight. Painting composes rather than the presenter because a menu still gets no new
 // picture when its highlight moves.
 //
-// Threads: packets and flushes arrive on the reader thread (flushes also on the UI thread under
-// the navigation lock); overlayAt runs on the UI thread. m_mutex guards the tracks and counts.
+// Threads: packets and flushes arrive on the reader thread (flushes also on the UI thread, as
+// it queues a jump); overlayAt runs on the UI thread. m_mutex guards the tracks and counts.
 
 #include "dvd/disc/highlight.h"
 #include "dvd/disc/subpicture.h"
