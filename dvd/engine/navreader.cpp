@@ -231,6 +231,7 @@ void NavReader::publish(bool newVersion)
         if (m_vobuTimes.size() > 256)
             m_vobuTimes.pop_front();
     }
+    applyChosen(m_published);
 }
 
 NavSnapshot NavReader::snapshotAt(std::int64_t stamp) const
@@ -747,10 +748,37 @@ bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpict
 
 void NavReader::setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle)
 {
-    runOrQueue(WakesStill::Yes, [this, audio, subpicture, subpictureOn, angle] {
-        if (!runSetStn(audio, subpicture, subpictureOn, angle))
+    const StreamChoice choice{audio, subpicture, subpictureOn, angle};
+    {
+        // The choice shows at once, whether it runs now or after the read under way.
+        std::lock_guard lock(m_snapshotMutex);
+        m_chosen.push_back(choice);
+        applyChosen(m_published);
+    }
+    runOrQueue(WakesStill::Yes, [this, choice] {
+        {
+            std::lock_guard lock(m_snapshotMutex);
+            m_chosen.pop_front();
+        }
+        if (!runSetStn(choice.audio, choice.subpicture, choice.subpictureOn, choice.angle)) {
+            publish();
             fail("Cannot change the stream");
+        }
     });
+}
+
+void NavReader::applyChosen(NavSnapshot &state) const
+{
+    for (const StreamChoice &choice : m_chosen) {
+        if (choice.audio >= 0)
+            state.audioStream = choice.audio;
+        if (choice.subpicture >= 0)
+            state.subpictureStream = choice.subpicture;
+        if (choice.subpictureOn)
+            state.subpictureOn = *choice.subpictureOn;
+        if (choice.angle >= 1)
+            state.angle = choice.angle;
+    }
 }
 
 void NavReader::resumeAt(const NavPosition &position)

@@ -28,10 +28,11 @@
 // added to an offset applied to every later timestamp.
 //
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
-// m_inStill, m_version and m_vobuTimeRead are guarded by m_navMutex; m_queue, m_commands,
-// m_started, m_stopping and m_finished by m_commandMutex (m_wake signals them); m_outputClosed
-// by m_outputGate (shared while an output call runs); m_published, m_history and m_vobuTimes
-// by m_snapshotMutex. m_serialCounter is atomic: the UI takes a serial for a jump's flush.
+// m_inStill, m_damageReach, m_readingCarefully, m_version and m_vobuTimeRead are guarded by
+// m_navMutex; m_queue, m_commands, m_started, m_stopping and m_finished by m_commandMutex
+// (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
+// m_published, m_history, m_chosen and m_vobuTimes by m_snapshotMutex. m_serialCounter is
+// atomic: the UI takes a serial for a jump's flush.
 
 #include "dvd/engine/mediatime.h"
 
@@ -239,6 +240,13 @@ private:
 
     mutable std::mutex m_snapshotMutex;
     NavSnapshot m_published;
+    struct StreamChoice {
+        int audio, subpicture;
+        std::optional<bool> subpictureOn;
+        int angle;
+    };
+    std::deque<StreamChoice> m_chosen; // asked for and not yet run: shown over the state
+    void applyChosen(NavSnapshot &state) const;
     std::deque<std::pair<int, NavSnapshot>> m_history; // recent versions, oldest first
     struct VobuTime {
         int version;
