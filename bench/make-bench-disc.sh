@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Authors the benchmark disc: make-bench-disc.sh OUTDIR -> OUTDIR/VIDEO_TS.
+# Authors the benchmark disc: make-bench-disc.sh OUTDIR [SECONDS] -> OUTDIR/VIDEO_TS.
 #
 # One PAL title as heavy as a real disc gets: 60 s of 720x576 interlaced-coded MPEG-2 at about
 # 8.5 Mbit/s (the format allows 9.8; the mux must stay under 10.08 with the sound) and AC-3 5.1
 # at 448 kb/s, chapters every 10 s. The picture is a moving test pattern under per-frame noise so
 # the encoder cannot save bits on it: the decoder gets the load of a grainy film, not of a still.
+# SECONDS (default 60) makes a shorter title of the same kind: the sanitizer test suite plays a
+# few seconds of it.
 #
 # Cached: a folder authored by this same script is left alone (the stamp holds the script's hash).
 # About 10 s to author, about 65 MB; never committed.
 set -Eeuo pipefail
 
-if [[ $# -ne 1 ]]; then
-  echo "usage: $0 OUTDIR" >&2
+if [[ $# -lt 1 || $# -gt 2 || ! ${2:-60} =~ ^[1-9][0-9]*$ ]]; then
+  echo "usage: $0 OUTDIR [SECONDS]" >&2
   exit 2
 fi
 out=$1
+length=${2:-60}
 self=$(readlink -f "$0")
-hash=$(sha256sum "$self" | cut -d' ' -f1)
+hash="$(sha256sum "$self" | cut -d' ' -f1) $length"
 stamp=$out/.bench-disc-stamp
 
 if [[ -f $out/VIDEO_TS/VIDEO_TS.IFO && -f $stamp && $(<"$stamp") == "$hash" ]]; then
@@ -36,7 +39,7 @@ trap 'echo "make-bench-disc.sh: failed; tool output follows" >&2; cat "$log" >&2
 run() { "$@" >>"$log" 2>&1; }
 
 export VIDEO_FORMAT=PAL
-readonly SECONDS_LONG=60 CHAPTER_EVERY=10
+readonly SECONDS_LONG=$length CHAPTER_EVERY=10
 
 # Six distinct tones, one per channel, so a channel mix-up is audible when checking by ear.
 tones="0.3*sin(440*2*PI*t)|0.3*sin(550*2*PI*t)|0.3*sin(660*2*PI*t)|0.2*sin(60*2*PI*t)"

@@ -4,6 +4,7 @@
 // picture, so its last frame comes out).
 
 #include "dvd/engine/mediatime.h"
+#include "dvd/engine/paddedbytes.h"
 #include "dvd/engine/psdemuxer.h"
 #include "dvd/engine/serialqueue.h"
 
@@ -18,7 +19,7 @@ struct QueuedPacket {
     Type type = Type::Data;
     EsKind kind = EsKind::Video;
     int index = 0;
-    std::vector<std::uint8_t> data;
+    PaddedBytes data; // zero-padded for FFmpeg
     std::optional<Ticks90k> pts;
     std::optional<Ticks90k> dts;
     int serial = 0;
