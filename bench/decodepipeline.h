@@ -51,6 +51,7 @@ public:
     DecodeResult run(Stopwatch::time_point requested);
 
 private:
+    void onOpened(const engine::DiscInfo &) override {}
     void onBlock(const Block &block) override;
     void onFlush(int serial) override;
     void onAudioSelection(int streamId) override;

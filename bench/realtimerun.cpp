@@ -23,7 +23,7 @@ RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, bool tra
         m_audio = output.get();
         return output;
     };
-    m_engine = std::make_unique<Engine>(disc, std::move(config));
+    m_engine = std::make_unique<Engine>(disc.navigationPath, std::move(config));
     m_engine->navigation().playTitle(title);
 }
 

@@ -60,6 +60,15 @@ DvdEngineControl::DvdEngineControl(QWidget *parent, Options options)
     m_osdClock.start();
     m_osdExpiry.setSingleShot(true);
     connect(&m_osdExpiry, &QTimer::timeout, this, [this] { scheduleOsd(); });
+    // A disc that opens at once never flashes the line.
+    m_noticeDelay.setSingleShot(true);
+    m_noticeDelay.setInterval(300);
+    connect(&m_noticeDelay, &QTimer::timeout, this, [this] {
+        if (m_state == State::Opening) {
+            m_notice = QStringLiteral("Reading the disc\u2026");
+            update();
+        }
+    });
 }
 
 DvdEngineControl::~DvdEngineControl() { m_engine.reset(); }
@@ -89,8 +98,10 @@ void DvdEngineControl::showError(const QString &text)
 
 void DvdEngineControl::teardown()
 {
-    const bool playing = m_engine != nullptr;
+    const bool playing = m_engine != nullptr && m_state == State::Playing;
     m_watch.stop();
+    m_noticeDelay.stop();
+    m_notice.clear();
     m_engine.reset();
     m_paintedChoice.reset();
     m_osd.clear();
@@ -127,16 +138,37 @@ void DvdEngineControl::drainEvents()
     if (!m_engine)
         return;
     for (const EngineEvent &event : m_engine->takeEvents()) {
-        if (event.kind == EngineEvent::Kind::Stopped) {
-            // The disc ended (or failed): black, or the reason on black.
+        if (event.kind == EngineEvent::Kind::Opened && m_state == State::Opening) {
+            opened();
+        } else if (event.kind == EngineEvent::Kind::Stopped) {
+            // The disc ended (or failed): black, or the reason on black. A folder that never
+            // opened is no disc at all.
+            const bool loaded = m_state != State::Opening;
             m_watch.stop();
+            m_noticeDelay.stop();
+            m_notice.clear();
             m_engine.reset();
-            m_state = State::Stopped;
+            m_state = loaded ? State::Stopped : State::NoDisc;
+            if (!loaded)
+                m_disc.reset();
             showError(event.text);
-            reportMenus(m_menus.stopped());
+            if (loaded)
+                reportMenus(m_menus.stopped());
+            update();
             return;
         }
     }
+}
+
+void DvdEngineControl::opened()
+{
+    m_disc = *m_engine->disc();
+    m_state = State::Playing;
+    m_noticeDelay.stop();
+    m_notice.clear();
+    m_menus.load(m_disc->menus);
+    m_watch.start();
+    update();
 }
 
 void DvdEngineControl::setDVDDirectory(const QString &directory)
@@ -157,8 +189,8 @@ void DvdEngineControl::Play()
     if (m_engine && m_discDirectory == m_directory)
         return; // already playing this disc
     teardown();
+    m_disc.reset();
     try {
-        DiscInfo disc = DiscInfo::load(m_directory);
         EngineConfig config;
         config.sinks.push_back(m_slot.get());
         if (m_options.observer)
@@ -172,14 +204,13 @@ void DvdEngineControl::Play()
             if (!m_drainPosted.exchange(true))
                 QMetaObject::invokeMethod(this, [this] { drainEvents(); }, Qt::QueuedConnection);
         };
-        m_engine = std::make_unique<Engine>(disc, std::move(config));
-        m_disc = std::move(disc);
+        m_engine = std::make_unique<Engine>(m_directory, std::move(config));
         m_discDirectory = m_directory;
-        m_state = State::Playing;
+        m_state = State::Opening;
         m_everPlayed = true;
         m_menuReturn.reset();
-        m_menus.load(dvd::DiscMenus::read(m_directory));
-        m_watch.start();
+        m_resumeAsked.reset();
+        m_noticeDelay.start();
     } catch (const DvdError &error) {
         m_engine.reset();
         m_disc.reset();
@@ -191,15 +222,15 @@ void DvdEngineControl::Play()
 
 void DvdEngineControl::PostStartCall()
 {
-    requirePlaying();
+    // While the disc is opened the resume waits in the reader's queue.
+    if (m_state != State::Opening)
+        requirePlaying();
     setFocus(Qt::OtherFocusReason);
     std::optional<ResumePoint> resume = std::exchange(m_resume, std::nullopt);
     if (resume && resume->disc == m_discDirectory) {
         // Unreachable (damaged disc, changed folder): playback simply goes on from first play.
-        try {
-            m_engine->navigation().resumeAt(resume->position);
-        } catch (const DvdError &) {
-        }
+        m_engine->navigation().resumeAt(resume->position);
+        m_resumeAsked = resume;
     }
 }
 
@@ -210,6 +241,11 @@ void DvdEngineControl::PreStopCall()
         return;
     }
     const NavSnapshot state = m_engine->snapshot();
+    if (m_state == State::Opening || state.domain == NavDomain::Starting) {
+        // Not under way yet: a resume still waiting to be run stays the place to come back to.
+        m_resume = m_resumeAsked;
+        return;
+    }
     if (state.domain != NavDomain::Title) {
         // In a menu: the title left for the root menu, if PreRootMenuCall kept it.
         if (m_menuReturn)
@@ -239,11 +275,13 @@ void DvdEngineControl::Stop()
     if (m_state == State::NoDisc)
         return;
     teardown();
-    m_state = State::Stopped;
+    m_state = m_disc ? State::Stopped : State::NoDisc; // stopped while opening: nothing loaded
 }
 
 const DiscInfo &DvdEngineControl::requireDisc() const
 {
+    if (m_state == State::Opening)
+        fail("The disc is still being read");
     if (!m_disc)
         fail("No disc loaded");
     return *m_disc;

@@ -5,6 +5,12 @@
 // point, and answers the contract's operations: queries from the engine's snapshot (never
 // waiting for the disc), commands through the engine's navigation.
 //
+// Opening: Play returns at once; the engine's reader opens the folder and reads its IFOs off the
+// UI thread. Meanwhile the queries fail ("The disc is still being read"), commands given then
+// (PostStartCall's resume) wait in the reader's queue, Stop and Close work as always, and after
+// 300 ms the video area says "Reading the disc…". A folder that cannot be played shows why on
+// the video area once the reader has found out.
+//
 // Domains, for every operation: before a disc is loaded each fails with "No disc loaded";
 // after Stop the disc's fixed facts (TitleCount, ChapterCount) still answer and everything
 // about the current position fails with "Playback is stopped"; in a menu, CurrentTitle and
@@ -113,7 +119,8 @@ public:
     int PreSelectValue() override;
     void PreSelectCall() override;
 
-    // For tests and benchmarks: the running engine (nullptr when none), the error line shown.
+    // For tests and benchmarks: the running engine (nullptr when none), the error line shown,
+    // the line shown while the disc is opened, whether it still is.
     engine::Engine *engine() const { return m_engine.get(); }
     QString errorLine() const;
     // What the on-screen display shows now, and the line on the black area (empty when none).
@@ -124,6 +131,7 @@ public:
     bool muted() const { return m_muted; }
 
     static inline const QString kFirstStartHint = QStringLiteral("Choose a disc folder with DirectorySet, then Play");
+    bool opening() const { return m_state == State::Opening; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -139,11 +147,12 @@ private:
         QString disc;
         engine::NavPosition position;
     };
-    enum class State { NoDisc, Playing, Stopped };
+    enum class State { NoDisc, Opening, Playing, Stopped };
 
     void teardown();
     void showError(const QString &text);
     void drainEvents();
+    void opened();
     void requestRepaint();
     const engine::DiscInfo &requireDisc() const;
     engine::NavSnapshot requirePlaying() const;
@@ -174,6 +183,9 @@ private:
     std::optional<engine::DiscInfo> m_disc;
     QString m_discDirectory;
     std::optional<ResumePoint> m_resume;
+    std::optional<ResumePoint> m_resumeAsked; // handed to the reader by PostStartCall
+    QString m_notice; // "Reading the disc…"
+    QTimer m_noticeDelay;
     std::atomic<bool> m_repaintPosted{false};
     std::atomic<bool> m_drainPosted{false};
     interactive::MenuWatcher m_menus;

@@ -46,6 +46,8 @@ QString DvdEngineControl::noticeLine() const
         return {};
     if (!shown.message.isEmpty())
         return shown.message;
+    if (!m_notice.isEmpty())
+        return m_notice; // the disc is being read
     return m_state == State::NoDisc && !m_everPlayed ? kFirstStartHint : QString();
 }
 

@@ -154,6 +154,7 @@ DiscInfo DiscInfo::load(const QString &directory)
     if (!vmg || !vmg->tt_srpt || !vmg->vmgi_mat)
         fail(QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is damaged"));
 
+    info.menus.videoManager = dvd::readMenuTable(vmg.get());
     for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
         const title_info_t &title = vmg->tt_srpt->title[i];
         info.titles.push_back({int(title.nr_of_ptts), std::max(1, int(title.nr_of_angles)), int(title.title_set_nr)});
@@ -182,6 +183,8 @@ DiscInfo DiscInfo::load(const QString &directory)
         }
         info.titleSetMenus.push_back(menu);
         info.titleSets.push_back(titles);
+        // A title set that cannot be read has no menus we could reach either.
+        info.menus.titleSets.push_back(dvd::readMenuTable(vts.get()));
     }
 
     // Judged from what libdvdread delivers, which descrambles when libdvdcss is installed.

@@ -6,6 +6,8 @@
 //
 // Built on the thread that calls load(); immutable afterwards, so any thread may read it.
 
+#include "dvd/disc/menuavailability.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -41,6 +43,7 @@ struct DiscInfo {
     StreamTable vmgMenu;
     std::vector<StreamTable> titleSetMenus; // title set n at [n - 1]
     std::vector<StreamTable> titleSets;     // title set n at [n - 1]
+    dvd::DiscMenus menus;                   // the menu tables, from the same IFO reads
 
     // Reads the folder; throws DvdError with the text to show ("Not a DVD-Video folder: ...",
     // "Encrypted disc: libdvdcss is not installed", "Cannot read VTS_01_1.VOB: permission denied").

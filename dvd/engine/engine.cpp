@@ -19,11 +19,11 @@ QueuedPacket queuedOnTimeline(const EsPacket &packet, const NavOutput::Block &bl
     return queued;
 }
 
-Engine::Engine(const DiscInfo &disc, EngineConfig config)
-    : m_disc(disc), m_config(std::move(config)), m_demuxer([this](const EsPacket &packet) { route(packet); })
+Engine::Engine(const QString &directory, EngineConfig config)
+    : m_config(std::move(config)), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
-    // The reader is made first (it may fail to open) and started last.
-    m_reader = std::make_shared<NavReader>(m_disc.navigationPath, static_cast<NavOutput &>(*this));
+    // The reader is made first and started last.
+    m_reader = std::make_shared<NavReader>(directory, static_cast<NavOutput &>(*this));
     m_feed.volume().startAt(m_config.volume);
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)
@@ -62,6 +62,21 @@ NavSnapshot Engine::snapshot() const
     if (shownSerial < 0 || shownSerial < m_pictures.flushSerial())
         return m_reader->snapshot();
     return m_reader->snapshotAt(m_presenter->stats().lastStamp.load());
+}
+
+std::shared_ptr<const DiscInfo> Engine::disc() const
+{
+    std::lock_guard lock(m_discMutex);
+    return m_disc;
+}
+
+void Engine::onOpened(const DiscInfo &disc)
+{
+    {
+        std::lock_guard lock(m_discMutex);
+        m_disc = std::make_shared<const DiscInfo>(disc);
+    }
+    post({EngineEvent::Kind::Opened, QString()});
 }
 
 std::vector<EngineEvent> Engine::takeEvents()

@@ -16,7 +16,7 @@
 // reader thread (and onFlush/onAudioSelection from the UI thread, when a command is queued or
 // runs at once). The reader may outlive the engine inside a stuck disc read; after its stop()
 // it makes no NavOutput call.
-// m_eventMutex guards m_events. Shutdown: abort every queue, then join the reader, the
+// m_eventMutex guards m_events, m_discMutex m_disc. Shutdown: abort every queue, then join the reader, the
 // decoders, the presenter and the audio output, the reverse of their start order.
 
 #include "dvd/engine/audiodecoder.h"
@@ -63,21 +63,23 @@ struct EngineConfig {
 };
 
 struct EngineEvent {
-    enum class Kind { Stopped };
+    enum class Kind { Opened, Stopped };
     Kind kind = Kind::Stopped;
-    QString text; // why, when playback failed; empty at the disc's own end
+    QString text; // Stopped: why, when playback failed; empty at the disc's own end
 };
 
 class Engine final : private NavOutput {
 public:
-    // Opens navigation on `disc` and starts playing from first play. Throws DvdError.
-    Engine(const DiscInfo &disc, EngineConfig config);
+    // Starts at once: the reader thread opens `directory` (its IFO facts, then navigation) and
+    // plays from first play. Opened follows, or Stopped with the reason it cannot be played.
+    Engine(const QString &directory, EngineConfig config);
     ~Engine() override;
 
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
 
-    const DiscInfo &disc() const { return m_disc; }
+    // The disc's facts once it is open (Opened has been posted); nullptr before.
+    std::shared_ptr<const DiscInfo> disc() const;
     NavReader &navigation() { return *m_reader; }
     // The navigation state that goes with the picture on screen (the reader runs ahead of it);
     // right after a jump, before the new place has a picture, the state after the jump.
@@ -97,6 +99,7 @@ public:
     std::vector<EngineEvent> takeEvents();
 
 private:
+    void onOpened(const DiscInfo &disc) override;
     void onBlock(const Block &block) override;
     void onFlush(int serial) override;
     void onAudioSelection(int streamId) override;
@@ -109,8 +112,9 @@ private:
     void post(EngineEvent event);
     void shutdown();
 
-    const DiscInfo m_disc;
     const EngineConfig m_config;
+    mutable std::mutex m_discMutex;
+    std::shared_ptr<const DiscInfo> m_disc; // set once, on the reader thread
 
     Clock m_clock;
     // About a second of each ahead of the decoders: enough to ride over disc reads, short

@@ -69,10 +69,14 @@ int familyBase(std::uint16_t format)
 
 } // namespace
 
-NavReader::NavReader(const QString &path, NavOutput &output) : m_output(output)
+NavReader::NavReader(const QString &directory, NavOutput &output) : m_directory(directory), m_output(output) {}
+
+void NavReader::open()
 {
+    // Reader thread, under m_navMutex: a slow or stuck drive holds up only this thread.
+    const DiscInfo disc = DiscInfo::load(m_directory);
     dvdnav_t *raw = nullptr;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = QFile::encodeName(disc.navigationPath);
     if (dvdnav_open2(&raw, this, &Logger, encoded.constData()) != DVDNAV_STATUS_OK) {
         // On failure libdvdnav frees what it allocated; nothing to close.
         throw DvdError("Cannot open the disc's navigation");
@@ -84,6 +88,7 @@ NavReader::NavReader(const QString &path, NavOutput &output) : m_output(output)
     dvdnav_menu_language_select(raw, const_cast<char *>("en"));
     dvdnav_audio_language_select(raw, const_cast<char *>("en"));
     dvdnav_spu_language_select(raw, const_cast<char *>("en"));
+    toOutput([&](NavOutput &output) { output.onOpened(disc); });
 }
 
 NavReader::~NavReader() { stop(); }
@@ -271,6 +276,10 @@ void NavReader::run()
     std::array<std::uint8_t, DVD_VIDEO_LB_LEN> buffer{};
     int emptyEvents = 0;
     try {
+        {
+            std::lock_guard lock(m_navMutex);
+            open();
+        }
         for (;;) {
             Next next = Next::Continue;
             QString error;

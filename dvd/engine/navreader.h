@@ -34,6 +34,7 @@
 // m_published, m_history, m_chosen and m_vobuTimes by m_snapshotMutex. m_serialCounter is
 // atomic: the UI takes a serial for a jump's flush.
 
+#include "dvd/engine/discinfo.h"
 #include "dvd/engine/mediatime.h"
 
 #include <QString>
@@ -120,6 +121,7 @@ public:
         std::int64_t stamp = 0;
     };
     virtual ~NavOutput() = default;
+    virtual void onOpened(const DiscInfo &disc) = 0; // the folder is checked, navigation ready
     virtual void onBlock(const Block &block) = 0; // lock released; may block
     virtual void onFlush(int serial) = 0;         // also from the UI thread, when it queues a jump
     virtual void onAudioSelection(int streamId) = 0; // also from the UI thread (a stream change run at once)
@@ -144,8 +146,10 @@ struct NavPosition {
 // Always owned by a shared_ptr: the reader thread shares it (see above).
 class NavReader : public std::enable_shared_from_this<NavReader> {
 public:
-    // Opens the folder (libdvdnav's messages go to the dvd.nav log); throws DvdError.
-    NavReader(const QString &path, NavOutput &output);
+    // Touches nothing on the disc: the reader thread opens `directory` (the IFO facts, then
+    // libdvdnav, whose messages go to the dvd.nav log) and reports onOpened, or onStopped with
+    // the reason it cannot be played.
+    NavReader(const QString &directory, NavOutput &output);
     ~NavReader();
 
     void start();
@@ -185,6 +189,7 @@ private:
     enum class Next { Continue, Data, Still, Wait, Stop };
 
     void run();
+    void open();
     Next handleEvent(int event, const std::uint8_t *buffer, QString &error, int &stillLength);
     void readCell();
     void readNav();
@@ -212,6 +217,7 @@ private:
     bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
     [[noreturn]] void fail(const char *what);
 
+    const QString m_directory;
     NavOutput &m_output;
     std::shared_mutex m_outputGate;
     bool m_outputClosed = false;

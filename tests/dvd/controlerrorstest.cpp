@@ -3,6 +3,9 @@
 
 #include "dvd/dvdenginecontrol.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -74,6 +77,14 @@ TEST(BeforeLoad, PlayOfAMissingFolderNamesTheProblem)
 {
     DvdEngineControl control;
     control.setDVDDirectory(QStringLiteral("/nonexistent/VIDEO_TS/"));
-    EXPECT_THROW(control.Play(), DvdError);
+    // Play returns at once; the engine's reader finds the folder wanting and says so.
+    control.Play();
+    QElapsedTimer waited;
+    waited.start();
+    while (control.opening() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(control.opening());
     EXPECT_EQ(control.errorLine(), QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is missing"));
+    EXPECT_THROW(control.TitleCount(), DvdError);
+    EXPECT_FALSE(control.engine());
 }

@@ -70,10 +70,14 @@ protected:
         }
     }
 
+    // Play returns at once; the engine's reader opens the disc meanwhile.
+    bool opened() { return eventually([&] { return !control->opening(); }); }
+
     void play(std::string_view fixture)
     {
         control->setDVDDirectory(fixtures::fixtureDir(fixture) + QLatin1Char('/'));
         control->Play();
+        EXPECT_TRUE(opened());
     }
 
     // The last `ms` of captured sound, once that much more has been heard after now.

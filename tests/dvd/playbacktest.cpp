@@ -218,7 +218,9 @@ TEST_F(PlayingControl, MissingIfoShowsTheReasonAndNextPlayClearsIt)
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("VIDEO_TS")));
     control->setDVDDirectory(dir.path() + QStringLiteral("/VIDEO_TS/"));
-    EXPECT_THROW(control->Play(), DvdError);
+    control->Play(); // returns at once: the reader finds out
+    ASSERT_TRUE(opened());
+    EXPECT_FALSE(control->engine());
     EXPECT_EQ(control->errorLine(), QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is missing"));
     EXPECT_THROW(control->TitleCount(), DvdError);
     // The line is drawn, light on black.
@@ -247,7 +249,9 @@ TEST_F(PlayingControl, UnreadableVobIsNamed)
         QFile::copy(source.filePath(name), target + QLatin1Char('/') + name);
     QFile(target + QStringLiteral("/VTS_01_1.VOB")).setPermissions(QFileDevice::Permissions());
     control->setDVDDirectory(target);
-    EXPECT_THROW(control->Play(), DvdError);
+    control->Play(); // returns at once: the reader finds out
+    ASSERT_TRUE(opened());
+    EXPECT_FALSE(control->engine());
     EXPECT_EQ(control->errorLine(), QStringLiteral("Cannot read VTS_01_1.VOB: permission denied"));
 }
 
@@ -352,7 +356,9 @@ TEST_F(PlayingControl, EncryptedCopyIsRecognised)
         GTEST_SKIP() << "this machine has a libdvdcss";
     }
     control->setDVDDirectory(target);
-    EXPECT_THROW(control->Play(), DvdError);
+    control->Play(); // returns at once: the reader finds out
+    ASSERT_TRUE(opened());
+    EXPECT_FALSE(control->engine());
     EXPECT_EQ(control->errorLine(), QStringLiteral("Encrypted disc: libdvdcss is not installed"));
 }
 
@@ -365,6 +371,7 @@ TEST_F(PlayingControl, AnotherFolderUnloadsTheDisc)
     control->setDVDDirectory(fixtures::fixtureDir("manytitles"));
     EXPECT_THROW(control->TitleCount(), DvdError);
     control->Play();
+    ASSERT_TRUE(opened());
     EXPECT_EQ(control->TitleCount(), fixtures::manytitles::kTitleCount);
 }
 
@@ -381,6 +388,8 @@ TEST_F(PlayingControl, FifoInPlaceOfAVobFailsInsteadOfBlocking)
     }
     ASSERT_EQ(::mkfifo(QFile::encodeName(target + QStringLiteral("/VTS_01_1.VOB")).constData(), 0644), 0);
     control->setDVDDirectory(target);
-    EXPECT_THROW(control->Play(), DvdError);
+    control->Play(); // returns at once: the reader finds out
+    ASSERT_TRUE(opened());
+    EXPECT_FALSE(control->engine());
     EXPECT_EQ(control->errorLine(), QStringLiteral("Cannot read VTS_01_1.VOB: not a regular file"));
 }

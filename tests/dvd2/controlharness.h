@@ -54,6 +54,8 @@ protected:
         control->setDVDDirectory(fixtures::fixtureDir(fixture) + QLatin1Char('/'));
         control->Play();
         control->PostStartCall();
+        // Play returns at once; the engine's reader opens the disc meanwhile.
+        EXPECT_TRUE(eventually([&] { return !control->opening(); }));
     }
 
     // Where the disc's video point lands in the widget (all fixtures are PAL 4:3).
