@@ -144,6 +144,13 @@ void DvdEngineControl::drainEvents()
             // The disc ended (or failed): black, or the reason on black. A folder that never
             // opened is no disc at all.
             const bool loaded = m_state != State::Opening;
+            if (loaded && !event.text.isEmpty()) {
+                // Playback ended where the disc could not be read: Play comes back here (and
+                // tries again) rather than starting the disc over.
+                const NavSnapshot state = m_engine->navigation().snapshot();
+                if (state.domain == NavDomain::Title)
+                    m_resume = ResumePoint{m_discDirectory, positionOf(state)};
+            }
             m_watch.stop();
             m_noticeDelay.stop();
             m_notice.clear();

@@ -119,8 +119,7 @@ public:
     int PreSelectValue() override;
     void PreSelectCall() override;
 
-    // For tests and benchmarks: the running engine (nullptr when none), the error line shown,
-    // the line shown while the disc is opened, whether it still is.
+    // For tests and benchmarks: the running engine (nullptr when none), the error line shown.
     engine::Engine *engine() const { return m_engine.get(); }
     QString errorLine() const;
     // What the on-screen display shows now, and the line on the black area (empty when none).
@@ -130,8 +129,10 @@ public:
     int volumePercent() const { return m_volumePercent; }
     bool muted() const { return m_muted; }
 
-    static inline const QString kFirstStartHint = QStringLiteral("Choose a disc folder with DirectorySet, then Play");
+    // Play has been given and the reader is still opening the disc.
     bool opening() const { return m_state == State::Opening; }
+
+    static inline const QString kFirstStartHint = QStringLiteral("Choose a disc folder with DirectorySet, then Play");
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -14,8 +14,6 @@
 
 namespace engine {
 
-namespace {
-
 // dvdnav_get_next_block, without its leak: when libdvdnav fails after taking a block from its
 // read cache (a damaged NAV pack gives "Expected NAV packet but none found"), the block is never
 // returned, and dvdnav_close then leaves the cache and the whole handle allocated for good.
@@ -30,6 +28,8 @@ dvdnav_status_t readNextBlock(dvdnav_t *nav, std::uint8_t *buffer, int *event, i
     }
     return status;
 }
+
+namespace {
 
 // Consecutive events without a data block before the disc is taken to loop without playing.
 constexpr int MaxEmptyEvents = 4096;
@@ -295,8 +295,9 @@ void NavReader::run()
                 }
                 int event = DVDNAV_NOP;
                 int length = 0;
-                if (readNextBlock(m_nav.get(), buffer.data(), &event, &length) != DVDNAV_STATUS_OK) {
-                    error = QStringLiteral("Cannot read the disc: %1").arg(QString::fromUtf8(dvdnav_err_to_string(m_nav.get())));
+                if (readNextBlock(m_nav.get(), buffer.data(), &event, &length) != DVDNAV_STATUS_OK
+                    && !readPastDamage(buffer.data(), event, length)) {
+                    error = unreadableMessage();
                     next = Next::Stop;
                 } else {
                     next = handleEvent(event, buffer.data(), error, stillLength);
@@ -342,16 +343,17 @@ void NavReader::run()
                 dvdnav_wait_skip(m_nav.get());
                 break;
             }
-            case Next::Stop:
-                if (error.isEmpty()) {
-                    // The disc has ended; what is queued still plays to its end, unless a command
-                    // takes playback elsewhere meanwhile.
-                    std::uint64_t commands;
-                    {
-                        std::lock_guard lock(m_commandMutex);
-                        commands = m_commands;
-                    }
-                    waitIdle(std::chrono::minutes(1));
+            case Next::Stop: {
+                // The disc has ended, or nothing ahead can be read: what is queued still plays to
+                // its end (the error line comes after it), unless a command takes playback
+                // elsewhere meanwhile.
+                std::uint64_t commands;
+                {
+                    std::lock_guard lock(m_commandMutex);
+                    commands = m_commands;
+                }
+                waitIdle(std::chrono::minutes(1));
+                {
                     std::lock_guard lock(m_commandMutex);
                     if (m_commands != commands && !m_stopping)
                         next = Next::Continue;
@@ -359,6 +361,7 @@ void NavReader::run()
                 if (next == Next::Stop)
                     toOutput([&](NavOutput &output) { output.onStopped(error); });
                 break;
+            }
             }
             if (next == Next::Stop) {
                 // Idle until the owner tears playback down.
@@ -427,6 +430,11 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
         return Next::Continue;
     }
     case DVDNAV_CELL_CHANGE:
+        if (m_readingCarefully) {
+            // Past the damage that turned reading ahead off.
+            dvdnav_set_readahead_flag(m_nav.get(), 1);
+            m_readingCarefully = false;
+        }
         m_positionChanged = true;
         readCell();
         applyPendingResume();
@@ -597,8 +605,10 @@ void NavReader::newTimeline(bool flush)
     m_serial = ++m_serialCounter;
     m_offset = Ticks90k(0);
     m_previousEnd.reset();
-    if (flush)
+    if (flush) {
+        m_damageReach = 0; // a user jump: a damaged area skipped before is behind us
         toOutput([&](NavOutput &output) { output.onFlush(m_serial); });
+    }
 }
 
 void NavReader::holdStill(int length)

@@ -58,6 +58,9 @@ extern "C" {
 
 namespace engine {
 
+// dvdnav_get_next_block, returning libdvdnav's cache block also when the read fails.
+dvdnav_status_t readNextBlock(dvdnav_t *nav, std::uint8_t *buffer, int *event, int *length);
+
 struct DvdnavDeleter {
     void operator()(dvdnav_t *nav) const { dvdnav_close(nav); }
 };
@@ -190,6 +193,10 @@ private:
 
     void run();
     void open();
+    // Past an unreadable area (unreadablearea.cpp): true with the first block read beyond it.
+    bool readPastDamage(std::uint8_t *buffer, int &event, int &length);
+    QString unreadableMessage() const;
+    bool stopRequested();
     Next handleEvent(int event, const std::uint8_t *buffer, QString &error, int &stillLength);
     void readCell();
     void readNav();
@@ -230,6 +237,8 @@ private:
     std::optional<std::uint32_t> m_previousEnd;
     bool m_positionChanged = false;
     bool m_inStill = false;
+    std::uint32_t m_damageReach = 0; // furthest sector an unreadable area was skipped to
+    bool m_readingCarefully = false; // read-ahead off since a read failed
 
     std::mutex m_commandMutex;
     std::condition_variable m_wake; // with m_commandMutex: commands, start, stop, end

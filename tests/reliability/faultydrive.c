@@ -36,6 +36,7 @@ static struct File g_files[MaxFiles];
 static int g_filesReady;
 static unsigned g_generation; // bumped by every clear
 static int g_blocked;
+static int g_failed;
 
 struct ReadCount {
     char path[MaxPath];
@@ -178,6 +179,7 @@ static int applyRules(int fd, int64_t offset, size_t size)
             return 0;
         }
         if (hit->action == FaultyDriveFail) {
+            ++g_failed;
             pthread_mutex_unlock(&g_mutex);
             errno = EIO;
             return -1;
@@ -307,4 +309,12 @@ int faultydrive_reads(const char *path_suffix)
             reads += g_counts[i].reads;
     pthread_mutex_unlock(&g_mutex);
     return reads;
+}
+
+int faultydrive_failed(void)
+{
+    pthread_mutex_lock(&g_mutex);
+    const int failed = g_failed;
+    pthread_mutex_unlock(&g_mutex);
+    return failed;
 }

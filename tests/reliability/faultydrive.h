@@ -23,6 +23,8 @@ int faultydrive_add(const char *path_suffix, int64_t from, int64_t to, enum Faul
 void faultydrive_clear(void);
 // Reads now blocked by a rule.
 int faultydrive_blocked(void);
+// Reads failed with EIO so far.
+int faultydrive_failed(void);
 // read/pread calls so far on files whose path ends in `path_suffix`.
 int faultydrive_reads(const char *path_suffix);
 

@@ -57,6 +57,12 @@ void pumpFor(std::chrono::milliseconds time)
     reliability::pumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + 1s);
 }
 
+// The drive's rules hold for the process: each test starts and ends with none.
+struct ClearedRules {
+    ClearedRules() { faultydrive_clear(); }
+    ~ClearedRules() { faultydrive_clear(); }
+};
+
 class FaultyDriveTest {
 protected:
     FaultyDriveTest() { faultydrive_clear(); }
@@ -182,4 +188,150 @@ INSTANTIATE_TEST_SUITE_P(Actions, BlockedRead,
                          ::testing::Values(Action::Stop, Action::Close, Action::Jump, Action::AudioSwitch, Action::Popup),
                          [](const ::testing::TestParamInfo<Action> &info) { return std::string(toString(info.param)); });
 
+// --- a drive that is slow or stuck while the disc is opened -----------------------------------
+
+enum class Opening { SlowIfoPlay, StuckIfoStop, StuckIfoClose };
+
+const char *toString(Opening o)
+{
+    switch (o) {
+    case Opening::SlowIfoPlay: return "SlowIfoPlay";
+    case Opening::StuckIfoStop: return "StuckIfoStop";
+    case Opening::StuckIfoClose: return "StuckIfoClose";
+    }
+    return "?";
+}
+
+class OpeningDisc : public ::testing::TestWithParam<Opening>, protected FaultyDriveTest {};
+
+TEST_P(OpeningDisc, PlayReturnsAtOnceAndTheAreaSaysTheDiscIsBeingRead)
+{
+    const Opening row = GetParam();
+    reliability::Watchdog watchdog(std::string("OpeningDisc ") + toString(row), reliability::hangLimit(90s));
+    m_threadsBefore = reliability::threadCount();
+    DvdEngineControl &control = m_player->control();
+    const bool slow = row == Opening::SlowIfoPlay;
+    // Slow: every read of an IFO or its backup takes 40 ms. Stuck: VIDEO_TS.IFO never answers.
+    if (slow) {
+        faultydrive_add(".IFO", 0, -1, FaultyDriveDelay, 40);
+        faultydrive_add(".BUP", 0, -1, FaultyDriveDelay, 40);
+    } else {
+        faultydrive_add("VIDEO_TS.IFO", 0, -1, FaultyDriveBlock, 0);
+    }
+    const int ifoReadsBefore = faultydrive_reads(".IFO") + faultydrive_reads(".BUP");
+
+    LoopWatch loop;
+    QElapsedTimer took;
+    took.start();
+    watchdog.phase("Play");
+    control.setDVDDirectory(fixtures::fixtureDir("basic"));
+    control.Play();
+    control.PostStartCall();
+    const qint64 playMs = took.elapsed();
+    EXPECT_TRUE(control.opening()) << "Play waited for the disc";
+    EXPECT_TRUE(reliability::pumpUntil([&] { return !control.opening() || !control.noticeLine().isEmpty(); }, reliability::hangLimit(10s)));
+    EXPECT_EQ(control.noticeLine(), QStringLiteral("Reading the disc\u2026"));
+    EXPECT_TRUE(control.errorLine().isEmpty());
+    EXPECT_THROW(control.TitleCount(), DvdError) << "nothing is known of the disc yet";
+
+    if (slow) {
+        watchdog.phase("waiting for the slow disc's menu");
+        EXPECT_EQ(m_player->waitForColour(rgb(fixtures::kMenuGrey), reliability::hangLimit(60s)), Outcome::Played);
+        const qint64 openedMs = took.elapsed();
+        EXPECT_FALSE(control.opening());
+        EXPECT_TRUE(control.noticeLine().isEmpty());
+        EXPECT_EQ(control.TitleCount(), 2);
+        EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the UI thread froze";
+        std::printf("[ measured ] Play with 40 ms IFO reads returned in %lld ms; menu shown after %lld ms; %d IFO/BUP reads; "
+                    "longest UI loop gap %lld ms\n",
+                    static_cast<long long>(playMs), static_cast<long long>(openedMs),
+                    faultydrive_reads(".IFO") + faultydrive_reads(".BUP") - ifoReadsBefore, static_cast<long long>(loop.longestGapMs()));
+    } else {
+        ASSERT_TRUE(reliability::pumpUntil([] { return faultydrive_blocked() > 0; }, reliability::hangLimit(10s)));
+        took.restart();
+        watchdog.phase("Stop or Close while VIDEO_TS.IFO hangs");
+        if (row == Opening::StuckIfoStop) {
+            control.PreStopCall();
+            control.Stop();
+        } else {
+            m_menu.reset();
+            m_player->destroy();
+        }
+        const qint64 stopMs = took.elapsed();
+        EXPECT_EQ(faultydrive_blocked(), 1) << "the action waited for the read";
+        pumpFor(300ms);
+        EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the UI thread froze";
+        std::printf("[ measured ] %s while VIDEO_TS.IFO hangs: Play returned in %lld ms, the action in %lld ms; longest UI loop gap %lld ms\n",
+                    toString(row), static_cast<long long>(playMs), static_cast<long long>(stopMs),
+                    static_cast<long long>(loop.longestGapMs()));
+        if (row == Opening::StuckIfoStop) {
+            EXPECT_FALSE(control.opening());
+            EXPECT_TRUE(control.noticeLine().isEmpty()) << "Stop clears the line";
+            EXPECT_THROW(control.TitleCount(), DvdError);
+        }
+        faultydrive_clear();
+        if (row == Opening::StuckIfoStop) {
+            pumpFor(500ms);
+            EXPECT_EQ(m_player->presented(), 0u) << "nothing plays after Stop";
+            EXPECT_EQ(control.engine(), nullptr);
+        }
+    }
+    m_menu.reset();
+    m_player.reset();
+    expectNoThreadLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpeningDisc, ::testing::Values(Opening::SlowIfoPlay, Opening::StuckIfoStop, Opening::StuckIfoClose),
+                         [](const ::testing::TestParamInfo<Opening> &info) { return std::string(toString(info.param)); });
+
 } // namespace
+
+// --- unreadable sectors in the title -------------------------------------------------------------
+
+// Sectors 20-39 of plain's title VOB lie inside its first (red) chapter of 72 or so.
+constexpr std::int64_t kSector = 2048;
+
+TEST(UnreadableArea, PlaybackSkipsItAndPlaysOn)
+{
+    ClearedRules rules;
+    reliability::Watchdog watchdog("UnreadableArea skip", reliability::hangLimit(90s));
+    faultydrive_add("VTS_01_1.VOB", 20 * kSector, 40 * kSector, FaultyDriveFail, 0);
+    LoopWatch loop;
+    reliability::Player player;
+    QString error;
+    ASSERT_EQ(player.play(fixtures::fixtureDir("plain"), reliability::hangLimit(20s), &error), Outcome::Played) << qPrintable(error);
+    EXPECT_EQ(player.waitForColour(rgb(fixtures::plain::chapters[1].colour), reliability::hangLimit(20s), &error), Outcome::Played)
+        << "the second chapter, after the bad sectors: " << qPrintable(error);
+    EXPECT_GT(faultydrive_failed(), 0) << "the damage was never met";
+    watchdog.phase("playing to the end");
+    EXPECT_TRUE(reliability::pumpUntil([&] { return player.control().engine() == nullptr; }, reliability::hangLimit(30s)));
+    EXPECT_TRUE(player.control().errorLine().isEmpty()) << qPrintable(player.control().errorLine());
+    EXPECT_LT(loop.longestGapMs(), freezeMs());
+}
+
+TEST(UnreadableArea, NothingReadableAheadEndsWithWordsAndPlayComesBackThere)
+{
+    ClearedRules rules;
+    reliability::Watchdog watchdog("UnreadableArea end", reliability::hangLimit(90s));
+    reliability::Player player;
+    DvdEngineControl &control = player.control();
+    // Everything from sector 20 to the end of the title is unreadable.
+    faultydrive_add("VTS_01_1.VOB", 20 * kSector, -1, FaultyDriveFail, 0);
+    ASSERT_EQ(player.play(fixtures::fixtureDir("plain"), reliability::hangLimit(20s)), Outcome::Played);
+    const engine::Ticks90k firstPts = player.sink().state().picture.pts;
+    control.PostStartCall();
+    watchdog.phase("waiting for the end");
+    ASSERT_TRUE(reliability::pumpUntil([&] { return control.engine() == nullptr; }, reliability::hangLimit(30s)));
+    EXPECT_TRUE(control.errorLine().startsWith(QStringLiteral("The disc cannot be read beyond this point (title 1, chapter ")))
+        << qPrintable(control.errorLine());
+
+    // The drive reads again (the disc was wiped): Play goes on from the bad place, not from the start.
+    watchdog.phase("Play again");
+    faultydrive_clear();
+    const std::uint64_t before = player.presented();
+    control.Play();
+    control.PostStartCall();
+    ASSERT_TRUE(reliability::pumpUntil([&] { return player.presented() > before; }, reliability::hangLimit(20s)));
+    EXPECT_GT(player.sink().state().picture.pts, firstPts + engine::Ticks90k(45000)) << "Play started the title over";
+    EXPECT_TRUE(control.errorLine().isEmpty());
+}
