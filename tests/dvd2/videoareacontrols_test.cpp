@@ -147,7 +147,8 @@ TEST_F(VideoAreaControls, FirstStartHintUntilADiscHasPlayed)
     EXPECT_GT(light, 400) << "the line's strokes";
 
     control->setDVDDirectory(QStringLiteral("/nonexistent/VIDEO_TS/"));
-    EXPECT_THROW(control->Play(), DvdError);
+    control->Play(); // returns at once; the engine's reader finds the folder wanting
+    ASSERT_TRUE(eventually([&] { return !control->opening(); }));
     EXPECT_NE(control->noticeLine(), DvdEngineControl::kFirstStartHint) << "the reason the folder cannot play instead";
     EXPECT_FALSE(control->noticeLine().isEmpty());
 
