@@ -64,7 +64,7 @@ int main(int argc, char **argv)
             {
                 bench::DecodePipeline pipeline(disc, options->title, options->display);
                 result = pipeline.run(requested);
-                bench::residentBreakdown(report.rssSharedMb, report.rssPrivateMb); // while it still holds its memory
+                bench::residentBreakdown(report.rssAnonMb, report.rssFileMb); // while it still holds its memory
             }
             if (!result.error.isEmpty())
                 return failWith(QStringLiteral("%1: %2").arg(options->dir, result.error));
@@ -86,14 +86,14 @@ int main(int argc, char **argv)
         report.cpuSeconds = bench::processCpuSeconds() - cpuAtRequest;
         report.peakRssMb = bench::peakRssMb();
         if (realtime)
-            bench::residentBreakdown(report.rssSharedMb, report.rssPrivateMb);
+            bench::residentBreakdown(report.rssAnonMb, report.rssFileMb);
 
         // Jumps are made on the real engine at normal speed (a decode run has none playing), after
         // the figures above are taken; they are left out of wall_s and cpu_s.
         if (options->chapterJumps) {
             if (!realtime)
                 realtime.emplace(disc, options->title, false, options->trace, bench::Stopwatch::now());
-            for (const bench::RealtimeRun::Jump &jump : realtime->jumpToEachChapter(chapters)) {
+            for (const bench::RealtimeRun::Jump &jump : realtime->jumpThroughChapters(chapters, options->jumps)) {
                 report.chapterJumpsMs.push_back(jump.firstPictureMs);
                 report.chapterMotionMs.push_back(jump.motionMs);
             }

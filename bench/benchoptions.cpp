@@ -9,7 +9,8 @@ namespace {
 
 constexpr const char *Usage =
     "usage: cordalune-bench --dir PATH_TO_VIDEO_TS [--title N] [--mode decode|realtime] [--seconds S]\n"
-    "                       [--display] [--osd none|idle|message] [--volume PERCENT] [--no-chapter-jumps] [--trace]";
+    "                       [--display] [--osd none|idle|message] [--volume PERCENT] [--no-chapter-jumps] [--jumps N]\n"
+    "                       [--trace]";
 
 bool toNumber(const char *text, double &out)
 {
@@ -61,6 +62,8 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
             options.volume = int(number);
         } else if (arg == "--display") {
             options.display = true;
+        } else if (arg == "--jumps" && hasValue && toNumber(argv[++i], number) && number >= 1 && number <= 1000) {
+            options.jumps = int(number);
         } else if (arg == "--no-chapter-jumps") {
             options.chapterJumps = false;
         } else if (arg == "--trace") {

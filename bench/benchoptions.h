@@ -21,6 +21,7 @@ struct Options {
     double seconds = 20;    // realtime: how long to play
     bool display = false;   // add what showing costs
     bool chapterJumps = true;
+    int jumps = 15; // chapter jumps made (through the chapters in turn)
     bool trace = false;     // every picture shown and every jump asked, on stderr
     OsdLoad osd = OsdLoad::None;
     int volume = 100;       // realtime: the listener's volume, percent (100 leaves the samples alone)

@@ -39,6 +39,9 @@ QString toJson(const Report &report)
     QJsonArray jumps;
     for (double ms : report.chapterJumpsMs)
         jumps.append(rounded(ms, 1));
+    QJsonArray motions;
+    for (double ms : report.chapterMotionMs)
+        motions.append(rounded(ms, 1));
     const QJsonObject object{
         {"mode", report.mode},
         {"title", report.title},
@@ -52,12 +55,15 @@ QString toJson(const Report &report)
         {"wall_s", rounded(report.wallSeconds, 3)},
         {"cpu_s", rounded(report.cpuSeconds, 3)},
         {"peak_rss_mb", rounded(report.peakRssMb, 1)},
-        {"rss_shared_mb", rounded(report.rssSharedMb, 1)},
-        {"rss_private_mb", rounded(report.rssPrivateMb, 1)},
+        {"rss_anon_mb", rounded(report.rssAnonMb, 1)},
+        {"rss_file_mb", rounded(report.rssFileMb, 1)},
         {"first_frame_ms", optionalMs(report.firstFrameMs)},
         {"chapter_jump_ms", optionalMs(median(report.chapterJumpsMs))},
         {"chapter_jumps_ms", jumps},
         {"chapter_motion_ms", optionalMs(median(report.chapterMotionMs))},
+        {"chapter_motion_max_ms", optionalMs(report.chapterMotionMs.empty() ? std::optional<double>()
+                                                 : *std::max_element(report.chapterMotionMs.begin(), report.chapterMotionMs.end()))},
+        {"chapter_motions_ms", motions},
         {"av_offset_max_ms", optionalMs(report.avOffsetMaxMs)},
         {"frames_dropped", qint64(report.framesDropped)},
         {"audio_stream_id", report.audioStreamId},
@@ -83,9 +89,10 @@ double peakRssMb()
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-void residentBreakdown(double &sharedMb, double &privateMb)
+void residentBreakdown(double &anonMb, double &fileMb)
 {
-    sharedMb = privateMb = 0;
+    anonMb = fileMb = 0;
+    double rss = 0;
     QFile file(QStringLiteral("/proc/self/smaps_rollup"));
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -94,11 +101,12 @@ void residentBreakdown(double &sharedMb, double &privateMb)
         if (fields.size() < 2)
             continue;
         const double mb = fields[1].toDouble() / 1024.0;
-        if (fields[0] == "Shared_Clean:" || fields[0] == "Shared_Dirty:")
-            sharedMb += mb;
-        else if (fields[0] == "Private_Clean:" || fields[0] == "Private_Dirty:")
-            privateMb += mb;
+        if (fields[0] == "Rss:")
+            rss = mb;
+        else if (fields[0] == "Anonymous:")
+            anonMb = mb;
     }
+    fileMb = std::max(0.0, rss - anonMb);
 }
 
 } // namespace bench

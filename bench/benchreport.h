@@ -23,11 +23,12 @@ struct Report {
     double cpuSeconds = 0;
     double peakRssMb = 0;
     // Where the resident memory is at the end of the run, the engine still playing (the peak has
-    // no breakdown): pages of shared libraries (FFmpeg's dependencies alone are tens of MB)
-    // against this process's own.
-    double rssSharedMb = 0, rssPrivateMb = 0;
+    // no breakdown): anonymous pages (heap, stacks, pictures, and library data written while
+    // loading) against file pages (library code and constants, counted whole although other
+    // processes may map the same pages).
+    double rssAnonMb = 0, rssFileMb = 0;
     std::optional<double> firstFrameMs;
-    std::vector<double> chapterJumpsMs; // one per chapter jumped to, in chapter order
+    std::vector<double> chapterJumpsMs; // one per jump, in the order made
     std::vector<double> chapterMotionMs; // the same jumps until the second picture shows
     std::optional<double> avOffsetMaxMs;
     std::uint64_t framesDropped = 0;
@@ -41,8 +42,9 @@ QString toJson(const Report &report);
 // User + system CPU of this process so far, and its peak resident set.
 double processCpuSeconds();
 double peakRssMb();
-// Resident shared and private megabytes now, from /proc/self/smaps_rollup (0 when unreadable).
-void residentBreakdown(double &sharedMb, double &privateMb);
+// Resident anonymous and file-backed megabytes now, from /proc/self/smaps_rollup (0 when
+// unreadable).
+void residentBreakdown(double &anonMb, double &fileMb);
 
 using Stopwatch = std::chrono::steady_clock;
 inline double msBetween(Stopwatch::time_point from, Stopwatch::time_point to)

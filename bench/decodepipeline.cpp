@@ -115,7 +115,7 @@ void DecodePipeline::consumePictures()
         if (frame->serial < m_pictures.flushSerial())
             continue;
         if (work)
-            work->show(frame->image);
+            work->show(frame->decoded.get(), frame->size);
         m_width = frame->size.width();
         m_height = frame->size.height();
         picture(frame->stamp, frame->still);

@@ -1,6 +1,7 @@
 #include "bench/displaywork.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <ctime>
 
 namespace bench {
@@ -58,17 +59,36 @@ void DisplayWork::blend(QImage &picture) const
                       overlay.image);
 }
 
-void DisplayWork::paint(const QImage &picture)
+QRect DisplayWork::placeOf(QSize displaySize)
+{
+    const QSize fitted = displaySize.scaled(QSize(Width, Height), Qt::KeepAspectRatio);
+    return QRect(QPoint((Width - fitted.width()) / 2, (Height - fitted.height()) / 2), fitted);
+}
+
+void DisplayWork::show(const AVFrame *decoded, QSize displaySize)
+{
+    QImage *picture = m_converter.convert(decoded, placeOf(displaySize).size());
+    if (!picture)
+        return;
+    blend(*picture);
+    paint(*picture, displaySize);
+}
+
+void DisplayWork::paint(const QImage &picture, QSize displaySize)
 {
     if (picture.isNull())
         return;
-    // As the widget paints: black, then the picture letterboxed at its aspect.
+    // As the widget paints: black bars, then the picture letterboxed at its aspect.
     QPainter painter(&m_area);
-    painter.fillRect(m_area.rect(), Qt::black);
-    const QSize fitted = picture.size().scaled(m_area.size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((Width - fitted.width()) / 2, (Height - fitted.height()) / 2), fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, picture);
+    const QRect target = placeOf(displaySize.isEmpty() ? picture.size() : displaySize);
+    for (const QRect &bar : QRegion(m_area.rect()).subtracted(target))
+        painter.fillRect(bar, Qt::black);
+    if (picture.size() == target.size()) {
+        painter.drawImage(target.topLeft(), picture);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, picture);
+    }
     // As the widget's paint ends: the on-screen display over the picture.
     if (m_osd != OsdLoad::None) {
         const std::int64_t before = threadCpuNanos();

@@ -10,8 +10,9 @@ namespace bench {
 
 void CountingVideoSink::present(const engine::Picture &picture)
 {
+    m_shownAs = picture.displaySize;
     if (m_work)
-        m_work->paint(picture.image);
+        m_work->paint(picture.image, picture.displaySize);
     const auto now = Stopwatch::now();
     if (m_trace)
         std::fprintf(stderr, "trace %9.1f ms  shown serial %d pts %lld\n", msBetween(m_origin, now), picture.serial,
@@ -21,8 +22,8 @@ void CountingVideoSink::present(const engine::Picture &picture)
     m_state.serial = picture.serial;
     m_state.stamp = picture.stamp;
     m_state.at = now;
-    m_state.width = picture.image.width();
-    m_state.height = picture.image.height();
+    m_state.width = picture.displaySize.width();
+    m_state.height = picture.displaySize.height();
     m_changed.notify_all();
 }
 

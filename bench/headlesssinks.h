@@ -42,6 +42,8 @@ public:
 
     void present(const engine::Picture &picture) override;
     void clear(const QString &) override {}
+    // With --display, the size the last picture is painted at, as the widget asks for it.
+    QSize wantedSize() const override { return m_work && !m_shownAs.isEmpty() ? DisplayWork::placeOf(m_shownAs).size() : QSize(); }
 
     State state() const;
     double osdPaintMicros() const { return m_work ? m_work->osdPaintMicros() : 0.0; }
@@ -52,6 +54,7 @@ public:
 private:
     // Presenter thread only; none without --display (its 1280 x 720 area would count in the RSS).
     const std::unique_ptr<DisplayWork> m_work;
+    QSize m_shownAs; // presenter thread only: the last picture's display size
     const bool m_trace;
     const Stopwatch::time_point m_origin;
     mutable std::mutex m_mutex;

@@ -81,10 +81,11 @@ bool RealtimeRun::play(double seconds, Report &report, QString &error)
     return true;
 }
 
-std::vector<RealtimeRun::Jump> RealtimeRun::jumpToEachChapter(int chapters)
+std::vector<RealtimeRun::Jump> RealtimeRun::jumpThroughChapters(int chapters, int count)
 {
     std::vector<Jump> jumps;
-    for (int chapter = 1; chapter <= chapters; ++chapter) {
+    for (int i = 0; i < count && chapters > 0; ++i) {
+        const int chapter = 1 + i % chapters;
         // Let playback settle (queues full, sound running) as it is when a user jumps.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const int serialBefore = m_sink.state().serial;

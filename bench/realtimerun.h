@@ -1,8 +1,9 @@
 #pragma once
 // RealtimeRun: the real engine playing one title at normal speed through the headless outputs
 // (CountingVideoSink, CountingAudioOutput; the subtitle overlay for the presenter to blend with
-// --display), and the chapter jumps measured on it: one jump to each chapter of the title in
-// turn, each timed from the request to the first picture of the new timeline on the sink.
+// --display), and the chapter jumps measured on it: jumps through the chapters of the title in
+// turn, each timed from the request to the first picture of the new timeline on the sink and to
+// the second (when the picture moves again).
 //
 // Threads: the caller's thread drives it; the engine owns the rest.
 
@@ -30,8 +31,9 @@ public:
         double firstPictureMs = 0; // the request to the first picture of the new place
         double motionMs = 0;       // the request to the second one: when the picture moves again
     };
-    // One per chapter, in chapter order; a jump with no picture within 5 s is left out.
-    std::vector<Jump> jumpToEachChapter(int chapters);
+    // `count` jumps, to chapters 1, 2, ... `chapters`, 1, 2, ... in turn; a jump with no picture
+    // within 5 s is left out.
+    std::vector<Jump> jumpThroughChapters(int chapters, int count);
 
 private:
     bool showsTitle(const CountingVideoSink::State &state) const;

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 using namespace engine;
 
@@ -540,18 +541,42 @@ QRect DvdEngineControl::pictureRect(const QSize &picture) const
 void DvdEngineControl::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
     const LatestFrameSink::State shown = m_slot->state();
     if (!shown.picture.image.isNull()) {
-        const QRect area = pictureRect(shown.picture.image.size());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(area, shown.picture.image);
-        paintOverlay(painter, shown.picture.image, shown.picture.pts, shown.picture.serial, area);
+        const QRect area = paintPicture(painter, shown.picture);
+        paintOverlay(painter, codedHeight(shown.picture), shown.picture.pts, shown.picture.serial, area);
+    } else {
+        painter.fillRect(rect(), Qt::black);
     }
     paintOsd(painter);
 }
 
-void DvdEngineControl::paintOverlay(QPainter &painter, const QImage &picture, Ticks90k pts, int serial, const QRect &area)
+QRect DvdEngineControl::paintPicture(QPainter &painter, const engine::Picture &picture)
+{
+    // The engine makes the picture at the size it is shown at (the slot's wanted size, kept to
+    // the area here), so painting is a copy; only a picture made before a resize is scaled.
+    // Black goes only where the picture does not.
+    const QRect area = pictureRect(picture.displaySize.isEmpty() ? picture.image.size() : picture.displaySize);
+    m_slot->setWantedSize(area.size());
+    const QRegion bars = QRegion(rect()).subtracted(area);
+    for (const QRect &bar : bars)
+        painter.fillRect(bar, Qt::black);
+    if (picture.image.size() == area.size()) {
+        painter.drawImage(area.topLeft(), picture.image);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(area, picture.image);
+    }
+    return area;
+}
+
+int DvdEngineControl::codedHeight(const engine::Picture &picture)
+{
+    // The image may have been made at the area's size; the display size keeps the coded height.
+    return picture.displaySize.isEmpty() ? picture.image.height() : picture.displaySize.height();
+}
+
+void DvdEngineControl::paintOverlay(QPainter &painter, int codedHeight, Ticks90k pts, int serial, const QRect &area)
 {
     if (!m_engine || !m_stage) {
         m_paintedChoice.reset();
@@ -563,7 +588,7 @@ void DvdEngineControl::paintOverlay(QPainter &painter, const QImage &picture, Ti
     const std::optional<dvd::SubpictureTrack::Overlay> overlay = m_stage->overlayAt(pts, serial, choice);
     if (!overlay || overlay->image.isNull())
         return;
-    const QSize video = interactive::videoSizeFor(picture.height());
+    const QSize video = interactive::videoSizeFor(codedHeight);
     painter.drawImage(dvd::videoToWidget(overlay->rect, QRectF(area), video), overlay->image);
 }
 
@@ -576,11 +601,11 @@ void DvdEngineControl::resizeEvent(QResizeEvent *event)
 std::optional<QPoint> DvdEngineControl::toVideo(const QPoint &point) const
 {
     const LatestFrameSink::State shown = m_slot->state();
-    const QRect area = pictureRect(shown.picture.image.size());
+    const QRect area = pictureRect(shown.picture.displaySize.isEmpty() ? shown.picture.image.size() : shown.picture.displaySize);
     if (area.isEmpty())
         return std::nullopt;
     // Buttons are in the disc's video coordinates: 720 wide, 576 or 480 high.
-    return dvd::widgetToVideo(QPointF(point), QRectF(area), interactive::videoSizeFor(shown.picture.image.height()));
+    return dvd::widgetToVideo(QPointF(point), QRectF(area), interactive::videoSizeFor(codedHeight(shown.picture)));
 }
 
 void DvdEngineControl::pressButton(const dvd::ButtonAction &action)

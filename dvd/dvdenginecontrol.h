@@ -62,6 +62,7 @@ namespace engine {
 class Engine;
 class LatestFrameSink;
 class OverlaySource;
+struct Picture;
 class SubpictureSink;
 class VideoSink;
 }
@@ -160,7 +161,9 @@ private:
     const engine::StreamTable &streams(const engine::NavSnapshot &state) const;
     QRect pictureRect(const QSize &picture) const;
     std::optional<QPoint> toVideo(const QPoint &point) const;
-    void paintOverlay(QPainter &painter, const QImage &picture, engine::Ticks90k pts, int serial, const QRect &area);
+    QRect paintPicture(QPainter &painter, const engine::Picture &picture); // returns where it went
+    static int codedHeight(const engine::Picture &picture); // 576 or 480: what the disc's coordinates are in
+    void paintOverlay(QPainter &painter, int codedHeight, engine::Ticks90k pts, int serial, const QRect &area);
     void watch();
     void reportMenus(const std::vector<std::pair<int, bool>> &changes);
     void pressButton(const dvd::ButtonAction &action);

@@ -75,7 +75,11 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
             }
         }
         if (!clockSet) {
-            m_clock.set(chunkPosition - heardAt, m_chunk->serial, now);
+            if (!m_clock.set(chunkPosition - heardAt, m_chunk->serial, now)) {
+                // The timeline waits for its first picture to anchor it: keep the sound for
+                // then (what is older than the picture is skipped as it joins).
+                break;
+            }
             m_clockSerial = m_chunk->serial;
             m_clockStream = m_chunk->streamId;
             clockSet = true;

@@ -4,25 +4,33 @@ namespace engine {
 
 Clock::Clock(TimeSource now) : m_now(std::move(now)) {}
 
-void Clock::set(Ticks90k position, int serial, std::chrono::steady_clock::time_point at, Source source)
+bool Clock::set(Ticks90k position, int serial, std::chrono::steady_clock::time_point at, Source source)
 {
     std::lock_guard lock(m_mutex);
     if (serial < m_serial)
-        return;
+        return false;
+    // The wait covers the timelines the disc itself starts before anything is shown (libdvdnav
+    // often breaks the timeline again right after a jump).
+    if (m_awaitPicture && source == Source::Sound && m_now() - m_resetAt < PictureWait)
+        return false;
+    m_awaitPicture = false;
     m_serial = serial;
     m_set = true;
     m_position = position;
     m_at = at;
     m_source = source;
+    return true;
 }
 
-void Clock::reset(int serial)
+void Clock::reset(int serial, First first)
 {
     std::lock_guard lock(m_mutex);
     if (serial < m_serial)
         return;
     m_serial = serial;
     m_set = false;
+    m_awaitPicture = first == First::Picture;
+    m_resetAt = m_now();
 }
 
 std::optional<Ticks90k> Clock::position(int serial) const

@@ -1,8 +1,11 @@
 #pragma once
 // Clock: the master clock of playback, a timeline position that runs in real time from the last
 // point it was set. The audio output sets it as samples are played (audio is master); with no
-// sound the presenter anchors it to the first picture of a timeline. The time source is
-// injectable so tests can drive it.
+// sound the presenter anchors it to the first picture of a timeline. After a user jump the
+// picture anchors it first: a chapter's first sound is multiplexed some hundred milliseconds
+// ahead of its first decodable picture, and letting that sound start the clock would hold the
+// first picture still on screen until the clock reached it. The time source is injectable so
+// tests can drive it.
 //
 // Threads: set by the audio device thread and the presenter, read by the presenter and the UI
 // thread. All fields guarded by m_mutex.
@@ -24,12 +27,18 @@ public:
 
     enum class Source { Sound, Picture };
 
-    // `position` is heard/seen at time `at`. Ignored for a serial older than the clock's.
-    void set(Ticks90k position, int serial, std::chrono::steady_clock::time_point at, Source source = Source::Sound);
-    void set(Ticks90k position, int serial, Source source = Source::Sound) { set(position, serial, m_now(), source); }
+    // `position` is heard/seen at time `at`. Ignored (false) for a serial older than the clock's,
+    // and for sound while a jump still waits for its first picture (on its own timeline or a
+    // later one).
+    bool set(Ticks90k position, int serial, std::chrono::steady_clock::time_point at, Source source = Source::Sound);
+    bool set(Ticks90k position, int serial, Source source = Source::Sound) { return set(position, serial, m_now(), source); }
 
-    // A new timeline begins; the clock is unset until someone anchors it.
-    void reset(int serial);
+    // A new timeline begins; the clock is unset until someone anchors it. With
+    // First::Picture, sound may anchor it only after the picture has, or once
+    // PictureWait has passed without one (a timeline may have no picture for a while).
+    enum class First { Any, Picture };
+    static constexpr std::chrono::milliseconds PictureWait{500};
+    void reset(int serial, First first = First::Any);
 
     // The position now; nullopt when unset or on another timeline.
     std::optional<Ticks90k> position(int serial) const;
@@ -53,6 +62,8 @@ private:
     Ticks90k m_position{0};
     std::chrono::steady_clock::time_point m_at{};
     Source m_source = Source::Picture;
+    bool m_awaitPicture = false; // reset with First::Picture and not set since
+    std::chrono::steady_clock::time_point m_resetAt{};
     bool m_paused = false;
 };
 

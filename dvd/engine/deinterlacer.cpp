@@ -9,6 +9,16 @@ extern "C" {
 
 namespace engine {
 
+Deinterlacer::Rate Deinterlacer::configuredRate()
+{
+    const QByteArray chosen = qgetenv("CORDALUNE_DEINTERLACE");
+    if (chosen == "field")
+        return Rate::Field;
+    if (chosen == "frame")
+        return Rate::Frame;
+    return Rate::Frame;
+}
+
 bool Deinterlacer::configure(const AVFrame *frame)
 {
     reset();
@@ -35,8 +45,10 @@ bool Deinterlacer::configure(const AVFrame *frame)
         outputs->filter_ctx = m_source;
         inputs->name = av_strdup("out");
         inputs->filter_ctx = m_sink;
-        // Only pictures flagged interlaced are touched; one output picture per input picture.
-        rc = avfilter_graph_parse_ptr(m_graph.get(), "bwdif=mode=send_frame:parity=auto:deint=interlaced", &inputs, &outputs, nullptr);
+        // Only pictures flagged interlaced are touched.
+        const char *filter = m_rate == Rate::Field ? "bwdif=mode=send_field:parity=auto:deint=interlaced"
+                                                   : "bwdif=mode=send_frame:parity=auto:deint=interlaced";
+        rc = avfilter_graph_parse_ptr(m_graph.get(), filter, &inputs, &outputs, nullptr);
         if (rc >= 0)
             rc = avfilter_graph_config(m_graph.get(), nullptr);
     } else if (rc >= 0) {

@@ -1,6 +1,8 @@
 #pragma once
 // Deinterlacer: a libavfilter graph (buffer -> bwdif -> buffersink) that turns interlaced
-// pictures into progressive ones and passes progressive pictures through. bwdif keeps one
+// pictures into progressive ones and passes progressive pictures through. At Rate::Field an
+// interlaced picture gives two, one per field (the motion of video shot for television); film
+// (progressive or soft-telecined pictures) stays at its own rate either way. bwdif keeps one
 // picture back; finish() lets it go (before a still). Rebuilt when the picture format changes.
 // Owned and used by the video decoder thread only.
 
@@ -13,6 +15,13 @@ namespace engine {
 class Deinterlacer {
 public:
     using Output = std::function<void(AVFrame *)>;
+    enum class Rate { Frame, Field };
+
+    // The rate the program plays at: CORDALUNE_DEINTERLACE=field or =frame in the environment,
+    // otherwise the default.
+    static Rate configuredRate();
+
+    explicit Deinterlacer(Rate rate = configuredRate()) : m_rate(rate) {}
 
     // Sends `frame` through; `out` receives every picture that comes out (maybe none).
     void process(AVFrame *frame, const Output &out);
@@ -24,6 +33,7 @@ private:
     bool configure(const AVFrame *frame);
     void drain(const Output &out);
 
+    const Rate m_rate;
     AvFilterGraphPtr m_graph;
     AVFilterContext *m_source = nullptr; // owned by m_graph
     AVFilterContext *m_sink = nullptr;   // owned by m_graph

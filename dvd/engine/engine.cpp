@@ -131,7 +131,7 @@ void Engine::onFlush(int serial)
     m_audioPackets.flush(serial);
     m_pictures.flush(serial);
     m_chunks.flush(serial);
-    m_clock.reset(serial);
+    m_clock.reset(serial, Clock::First::Picture);
     if (m_config.subpictures)
         m_config.subpictures->onFlush(serial);
 }

@@ -121,7 +121,9 @@ private:
     // enough that navigation stays close to what is shown.
     PacketQueue m_videoPackets{4 * 1024 * 1024, Ticks90k(90000)};
     PacketQueue m_audioPackets{4 * 1024 * 1024, Ticks90k(2 * 90000)};
-    VideoFrameQueue m_pictures{3};
+    // Two pictures: one ready while the presenter waits with the next; more only cost memory
+    // (the decoder runs well ahead of real time).
+    VideoFrameQueue m_pictures{2};
     AudioChunkQueue m_chunks{OutputRate * 150 / 1000}; // 0.15 s
     std::atomic<int> m_audioSelection{-1};
     AudioFeed m_feed{m_chunks, m_clock, m_audioSelection};

@@ -2,18 +2,22 @@
 // Decoded output waiting for its presentation time: pictures for the presenter, sound for the
 // audio device.
 
+#include "dvd/engine/avptr.h"
 #include "dvd/engine/mediatime.h"
 #include "dvd/engine/serialqueue.h"
 
-#include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <vector>
 
 namespace engine {
 
 struct VideoFrame {
-    QImage image; // RGB32 at the display aspect (square pixels); null from a decode-only decoder
-    QSize size;   // the display size the picture is (or, decoding only, would be) converted to
+    // The decoded, deinterlaced picture in the decoder's own format (a reference, not a copy):
+    // it is converted to RGB only when it is shown, at the size it is shown at. Null from a
+    // decode-only decoder.
+    AvFramePtr decoded;
+    QSize size; // its display size: the disc's display aspect in square pixels
     Ticks90k pts{0};
     int serial = 0;
     std::int64_t stamp = 0;

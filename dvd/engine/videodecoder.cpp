@@ -199,14 +199,10 @@ void VideoDecoder::emitPicture(AVFrame *frame, bool still)
         m_outputOk = m_output.push(std::move(picture));
         return;
     }
-    m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
-                                        width, height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!m_scaler)
+    // A new reference to the filter's (or decoder's) buffer; the presenter converts it.
+    picture.decoded.reset(av_frame_clone(frame));
+    if (!picture.decoded)
         return;
-    picture.image = QImage(width, height, QImage::Format_RGB32);
-    std::uint8_t *planes[4] = {picture.image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(picture.image.bytesPerLine()), 0, 0, 0};
-    sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
     m_outputOk = m_output.push(std::move(picture));
 }
 

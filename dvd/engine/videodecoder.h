@@ -1,7 +1,8 @@
 #pragma once
 // VideoDecoder: the thread that turns MPEG-1/2 video packets into pictures ready to show:
-// parse (libavcodec's mpegvideo parser), decode, deinterlace, convert to RGB32 at the disc's
-// display aspect (libswscale), then queue for the presenter.
+// parse (libavcodec's mpegvideo parser), decode, deinterlace, then queue the picture (still in
+// its YUV format) for the presenter with the display size it is shown at (the disc's aspect,
+// square pixels). The presenter converts it to RGB at the size it is shown at.
 //
 // Threads: its own thread runs everything; start() and stop() come from the engine's owner.
 // A packet of a new serial resets parser, decoder and filter (a jump or a timeline break);
@@ -53,7 +54,6 @@ private:
     AvParserPtr m_parser;
     AvPacketPtr m_packet{av_packet_alloc()};
     AvFramePtr m_frame{av_frame_alloc()};
-    SwsContextPtr m_scaler;
     Deinterlacer m_deinterlacer;
     AvFramePtr m_held{av_frame_alloc()}; // decoding only: the picture held back
     bool m_holding = false;

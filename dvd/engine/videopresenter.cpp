@@ -35,15 +35,23 @@ void VideoPresenter::run()
             std::optional<VideoFrame> frame = m_input.pop();
             if (!frame)
                 return;
+            // Converted before the wait, so that the picture goes out at its time.
+            QImage *image = frame->decoded && frame->serial >= m_input.flushSerial()
+                                ? m_converter.convert(frame->decoded.get(), wantedSize())
+                                : nullptr;
+            frame->decoded.reset(); // the decoder's buffer goes back to its pool now
+            // A picture of a timeline left behind (a jump, Stop) is discarded; only one that came
+            // too late for its time counts as dropped.
+            bool discard = false;
             bool drop = false;
             for (;;) {
                 if (frame->serial < m_input.flushSerial() || m_input.aborted()) {
-                    drop = true;
+                    discard = true;
                     break;
                 }
                 if (frame->serial < m_clock.serial()) {
                     // The sound has already moved on to a later timeline.
-                    drop = !frame->still;
+                    discard = !frame->still;
                     break;
                 }
                 std::optional<Ticks90k> now = m_clock.position(frame->serial);
@@ -64,12 +72,15 @@ void VideoPresenter::run()
                 const auto wait = std::min<std::chrono::microseconds>(std::chrono::duration_cast<std::chrono::microseconds>(early), LongestWait);
                 m_input.waitFlushedUntil(frame->serial, std::chrono::steady_clock::now() + wait);
             }
+            if (discard)
+                continue;
             if (drop) {
                 qCDebug(lcVideo) << "dropped picture" << frame->serial << frame->pts.count() << "clock serial" << m_clock.serial();
                 ++m_stats.dropped;
                 continue;
             }
-            show(*frame);
+            if (image)
+                show(*frame, *image);
         }
     } catch (const std::exception &error) {
         qCCritical(lcVideo) << "presentation stopped:" << error.what();
@@ -78,14 +89,22 @@ void VideoPresenter::run()
     }
 }
 
-void VideoPresenter::show(VideoFrame &frame)
+QSize VideoPresenter::wantedSize() const
+{
+    for (VideoSink *sink : m_sinks)
+        if (const QSize size = sink->wantedSize(); !size.isEmpty())
+            return size;
+    return {};
+}
+
+void VideoPresenter::show(const VideoFrame &frame, QImage &image)
 {
     if (m_overlay) {
         if (std::optional<Overlay> overlay = m_overlay->overlayAt(frame.pts, frame.serial); overlay && !overlay->image.isNull()) {
-            const double sx = double(frame.image.width()) / overlay->videoSize.width();
-            const double sy = double(frame.image.height()) / overlay->videoSize.height();
+            const double sx = double(image.width()) / overlay->videoSize.width();
+            const double sy = double(image.height()) / overlay->videoSize.height();
             const QRectF target(overlay->rect.x() * sx, overlay->rect.y() * sy, overlay->rect.width() * sx, overlay->rect.height() * sy);
-            QPainter painter(&frame.image);
+            QPainter painter(&image);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(target, overlay->image);
         }
@@ -96,7 +115,7 @@ void VideoPresenter::show(VideoFrame &frame)
         if (m_clock.drivenByAudio(frame.serial) && offset > m_stats.maxAudioOffsetUs.load())
             m_stats.maxAudioOffsetUs = offset;
     }
-    Picture picture{frame.image, frame.pts, frame.serial, frame.stamp};
+    Picture picture{image, frame.size, frame.pts, frame.serial, frame.stamp};
     for (VideoSink *sink : m_sinks)
         sink->present(picture);
     m_shownSerial = frame.serial;

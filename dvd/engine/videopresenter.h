@@ -1,14 +1,17 @@
 #pragma once
 // VideoPresenter: the thread that shows each decoded picture at its time on the master clock.
 // Audio is master; with no sound on a timeline yet, the first picture anchors the clock. A
-// picture far behind the clock is dropped (unless it is the last one queued or a still); an
-// overlay (subpictures, button highlights) is blended in just before showing.
+// picture far behind the clock is dropped (unless it is the last one queued or a still). A
+// picture to show is converted to RGB at the size the first sink that names one shows it at
+// (the coded size otherwise); an overlay (subpictures, button highlights) is blended in, then
+// every sink gets it.
 //
 // Threads: its own thread. Sinks and the overlay source are set before start() and live longer
 // than the presenter. Statistics are atomics, read from any thread.
 
 #include "dvd/engine/clock.h"
 #include "dvd/engine/framequeue.h"
+#include "dvd/engine/pictureconverter.h"
 #include "dvd/engine/videosink.h"
 
 #include <QImage>
@@ -55,7 +58,8 @@ public:
 
 private:
     void run();
-    void show(VideoFrame &frame);
+    void show(const VideoFrame &frame, QImage &image); // `image`: the frame converted
+    QSize wantedSize() const;
 
     VideoFrameQueue &m_input;
     Clock &m_clock;
@@ -63,6 +67,7 @@ private:
     OverlaySource *const m_overlay;
     Stats m_stats;
     int m_shownSerial = -1; // presenter thread only
+    PictureConverter m_converter; // presenter thread only
     std::thread m_thread;
 };
 

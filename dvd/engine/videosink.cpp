@@ -27,6 +27,18 @@ void LatestFrameSink::clear(const QString &message)
         m_wake();
 }
 
+QSize LatestFrameSink::wantedSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_wantedSize;
+}
+
+void LatestFrameSink::setWantedSize(QSize size)
+{
+    std::lock_guard lock(m_mutex);
+    m_wantedSize = size;
+}
+
 LatestFrameSink::State LatestFrameSink::state() const
 {
     std::lock_guard lock(m_mutex);

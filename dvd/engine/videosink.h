@@ -7,7 +7,7 @@
 // callback has queued a repaint; tests and benchmarks (headless) read it or wait on it.
 //
 // Threads: present()/clear() from engine threads and the UI thread; reads from any thread.
-// m_mutex guards the slot.
+// m_mutex guards the slot and the wanted size.
 
 #include "dvd/engine/mediatime.h"
 
@@ -22,7 +22,8 @@
 namespace engine {
 
 struct Picture {
-    QImage image; // RGB32, display aspect; null when the area is black
+    QImage image; // RGB32 at the sink's wanted size, or the coded size; null when the area is black
+    QSize displaySize; // its shape on screen: the display aspect in square pixels
     Ticks90k pts{0};
     int serial = 0;
     std::int64_t stamp = 0;
@@ -33,6 +34,9 @@ public:
     virtual ~VideoSink() = default;
     virtual void present(const Picture &picture) = 0;
     virtual void clear(const QString &message) = 0;
+    // The size this sink shows pictures at, so they are made at that size (painting is then a
+    // copy); empty: any size (they come at the coded size). Presenter thread; must not block.
+    virtual QSize wantedSize() const { return {}; }
 };
 
 class LatestFrameSink final : public VideoSink {
@@ -48,6 +52,8 @@ public:
 
     void present(const Picture &picture) override;
     void clear(const QString &message) override;
+    QSize wantedSize() const override;
+    void setWantedSize(QSize size); // any thread
 
     State state() const;
     // Waits until `condition(state)` holds; false on timeout.
@@ -58,6 +64,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     State m_state;
+    QSize m_wantedSize; // guarded by m_mutex
 };
 
 } // namespace engine

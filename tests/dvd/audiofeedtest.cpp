@@ -100,3 +100,21 @@ TEST_F(Feed, ChunkSplitAcrossPulls)
     EXPECT_TRUE(std::all_of(second.begin(), second.begin() + 240, [](std::int16_t s) { return s == 4; }));
     EXPECT_TRUE(std::all_of(second.begin() + 240, second.end(), [](std::int16_t s) { return s == 0; }));
 }
+
+TEST_F(Feed, AfterAJumpSoundWaitsForThePictureThenJoinsAtIt)
+{
+    chunks.flush(1);
+    clock.reset(1, Clock::First::Picture);
+    AudioChunk c = chunk(1, 0, 0, 48000);
+    for (std::size_t i = 0; i < 48000; ++i)
+        c.samples[2 * i] = c.samples[2 * i + 1] = std::int16_t(1 + i / 480); // 10 ms steps
+    chunks.push(std::move(c));
+    EXPECT_TRUE(all(pull(480), 0));
+    EXPECT_FALSE(clock.position(1)) << "the sound must not anchor the jump's clock";
+    // The first decodable picture is 300 ms into the chapter's sound.
+    clock.set(Ticks90k(27000), 1, Clock::Source::Picture);
+    const std::vector<std::int16_t> out = pull(480);
+    EXPECT_EQ(out[0], 31);
+    EXPECT_TRUE(clock.drivenByAudio(1));
+    EXPECT_EQ(clock.position(1), Ticks90k(27000));
+}

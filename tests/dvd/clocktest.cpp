@@ -74,3 +74,41 @@ TEST(Clock, DrivenByAudioOnlyWhileSoundKeepsSettingIt)
     time.now += 1s;
     EXPECT_FALSE(clock.drivenByAudio(0));
 }
+
+TEST(Clock, AfterAJumpThePictureAnchorsBeforeTheSound)
+{
+    FakeTime time;
+    Clock clock(time.source());
+    clock.set(Ticks90k(5000), 0);
+    clock.reset(1, Clock::First::Picture);
+    EXPECT_FALSE(clock.set(Ticks90k(1000), 1, Clock::Source::Sound));
+    EXPECT_FALSE(clock.position(1));
+    EXPECT_TRUE(clock.set(Ticks90k(24400), 1, Clock::Source::Picture));
+    EXPECT_EQ(clock.position(1), Ticks90k(24400));
+    // Anchored: from here on the sound is master again.
+    EXPECT_TRUE(clock.set(Ticks90k(24500), 1, Clock::Source::Sound));
+    EXPECT_TRUE(clock.drivenByAudio(1));
+}
+
+TEST(Clock, SoundAnchorsAJumpWhenNoPictureComes)
+{
+    struct Case {
+        Clock::First first;
+        std::chrono::milliseconds after;
+        bool soundAnchors;
+    };
+    for (const Case c : {Case{Clock::First::Any, 0ms, true}, Case{Clock::First::Picture, 0ms, false},
+                         Case{Clock::First::Picture, Clock::PictureWait - 1ms, false},
+                         Case{Clock::First::Picture, Clock::PictureWait, true}}) {
+        FakeTime time;
+        Clock clock(time.source());
+        clock.reset(1, c.first);
+        time.now += c.after;
+        EXPECT_EQ(clock.set(Ticks90k(100), 1), c.soundAnchors) << c.after.count();
+        EXPECT_EQ(clock.position(1).has_value(), c.soundAnchors) << c.after.count();
+        // A timeline the disc breaks again by itself right after the jump waits the same way.
+        EXPECT_EQ(clock.set(Ticks90k(100), 2), c.soundAnchors) << c.after.count();
+        EXPECT_TRUE(clock.set(Ticks90k(200), 2, Clock::Source::Picture));
+        EXPECT_TRUE(clock.set(Ticks90k(300), 2));
+    }
+}

@@ -393,3 +393,32 @@ TEST_F(PlayingControl, FifoInPlaceOfAVobFailsInsteadOfBlocking)
     EXPECT_FALSE(control->engine());
     EXPECT_EQ(control->errorLine(), QStringLiteral("Cannot read VTS_01_1.VOB: not a regular file"));
 }
+
+// Pictures are made at the size the video area shows them at (painting is then a copy, and the
+// letterbox is the display aspect's), and follow the area when it is resized; a sink that names
+// no size gets them at that same size, with the display size the disc's aspect.
+TEST_F(PlayingControl, PicturesAreMadeAtTheSizeTheAreaShowsThemAt)
+{
+    play("plain");
+    ASSERT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
+    struct Case {
+        QSize widget;
+        QSize picture; // 4:3 letterboxed into the widget
+    };
+    for (const Case c : {Case{{640, 480}, {640, 480}}, Case{{900, 400}, {533, 400}}, Case{{300, 500}, {300, 225}}}) {
+        control->resize(c.widget);
+        const auto madeAtItsSize = [&] {
+            control->grab(); // paints, as a shown widget would
+            const State s = sink.state();
+            return s.picture.image.size() == c.picture;
+        };
+        EXPECT_TRUE(eventually(madeAtItsSize, std::chrono::seconds(5))) << c.widget.width() << "x" << c.widget.height();
+        const State s = sink.state();
+        EXPECT_EQ(s.picture.displaySize, QSize(768, 576));
+        EXPECT_TRUE(mediacheck::near(mediacheck::centre(s.picture.image), fixtures::plain::chapters[0].colour)
+                    || mediacheck::near(mediacheck::centre(s.picture.image), fixtures::plain::chapters[1].colour));
+        const QImage shown = control->grab().toImage();
+        EXPECT_TRUE(mediacheck::near(shown.pixel(c.widget.width() / 2, c.widget.height() / 2), fixtures::plain::chapters[0].colour)
+                    || mediacheck::near(shown.pixel(c.widget.width() / 2, c.widget.height() / 2), fixtures::plain::chapters[1].colour));
+    }
+}

@@ -1,0 +1,84 @@
+#include "dvd/engine/pictureconverter.h"
+
+#include <atomic>
+
+namespace engine {
+
+QImage *PictureConverter::freeImage(QSize size)
+{
+    QImage *spare = nullptr;
+    for (QImage &image : m_images) {
+        if (image.isNull() || !image.isDetached())
+            continue;
+        if (image.size() == size) {
+            // The other holders' reads of its pixels come before their release of it.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return &image;
+        }
+        spare = &image;
+    }
+    if (!spare) {
+        // Every image is held elsewhere: let the ring forget the first; its holders keep it.
+        for (QImage &image : m_images) {
+            if (image.isNull()) {
+                spare = &image;
+                break;
+            }
+        }
+        if (!spare)
+            spare = &m_images.front();
+    }
+    *spare = QImage(size, QImage::Format_RGB32);
+    return spare->isNull() ? nullptr : spare;
+}
+
+bool PictureConverter::scale(const AVFrame *frame, QSize size)
+{
+    if (m_scaled->width != size.width() || m_scaled->height != size.height() || m_scaled->format != frame->format) {
+        av_frame_unref(m_scaled.get());
+        m_scaled->width = size.width();
+        m_scaled->height = size.height();
+        m_scaled->format = frame->format;
+        if (av_frame_get_buffer(m_scaled.get(), 0) < 0) {
+            av_frame_unref(m_scaled.get());
+            return false;
+        }
+    }
+    // Enlarging (the usual case: 720 wide to a wider window) with a fast bilinear filter costs a
+    // fraction of a better one and looks the same at these factors; reducing averages areas.
+    const bool enlarging = size.width() >= frame->width && size.height() >= frame->height;
+    m_scaler.reset(sws_getCachedContext(m_scaler.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                        size.width(), size.height(), AVPixelFormat(frame->format),
+                                        enlarging ? SWS_FAST_BILINEAR : SWS_AREA, nullptr, nullptr, nullptr));
+    if (!m_scaler)
+        return false;
+    return sws_scale(m_scaler.get(), frame->data, frame->linesize, 0, frame->height, m_scaled->data, m_scaled->linesize) > 0;
+}
+
+QImage *PictureConverter::convert(const AVFrame *frame, QSize size)
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0)
+        return nullptr;
+    if (size.isEmpty())
+        size = QSize(frame->width, frame->height);
+    const AVFrame *source = frame;
+    if (size != QSize(frame->width, frame->height)) {
+        if (!scale(frame, size))
+            return nullptr;
+        source = m_scaled.get();
+    }
+    m_converter.reset(sws_getCachedContext(m_converter.release(), source->width, source->height,
+                                           AVPixelFormat(source->format), source->width, source->height,
+                                           AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_converter)
+        return nullptr;
+    QImage *image = freeImage(size);
+    if (!image)
+        return nullptr;
+    std::uint8_t *planes[4] = {image->bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image->bytesPerLine()), 0, 0, 0};
+    sws_scale(m_converter.get(), source->data, source->linesize, 0, source->height, planes, strides);
+    return image;
+}
+
+} // namespace engine

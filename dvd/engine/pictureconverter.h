@@ -1,0 +1,38 @@
+#pragma once
+// PictureConverter: a decoded picture (the decoder's YUV) to the RGB32 image that is shown, at
+// the size it is shown at, in one libswscale pass (colour conversion and scaling together), so
+// that painting is a plain copy. Images are reused once nobody else holds them (the sink has
+// replaced them and the widget has finished painting them), so playing allocates nothing.
+//
+// Threads: one owner thread (the presenter; a benchmark's consumer). The images it hands out
+// may be read on any thread; it reuses only those whose last other holder has let go.
+
+#include "dvd/engine/avptr.h"
+
+#include <QImage>
+#include <QSize>
+#include <array>
+
+namespace engine {
+
+class PictureConverter {
+public:
+    // Converts `frame` to `size` (the frame's own size when empty). The image stays the
+    // converter's until the next call: draw on it (nobody else holds it yet), then copy the
+    // QImage to hand it on. nullptr when the frame cannot be converted.
+    QImage *convert(const AVFrame *frame, QSize size);
+
+private:
+    QImage *freeImage(QSize size);
+
+    bool scale(const AVFrame *frame, QSize size);
+
+    // Scaling in YUV first, then converting at the shown size: libswscale's SIMD paths cover
+    // both steps that way, whereas scaling straight to RGB runs its generic C output.
+    SwsContextPtr m_scaler;    // YUV at the coded size -> YUV at the shown size
+    SwsContextPtr m_converter; // YUV -> RGB32, same size
+    AvFramePtr m_scaled{av_frame_alloc()};
+    std::array<QImage, 3> m_images; // the one being made, the one shown, one being painted
+};
+
+} // namespace engine
