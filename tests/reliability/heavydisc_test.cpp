@@ -22,7 +22,9 @@ TEST(HeavyDisc, PlaysToItsEndWithSound)
     ASSERT_EQ(player.play(QStringLiteral(CORDALUNE_HEAVY_DISC), reliability::hangLimit(20s), &error), Outcome::Played)
         << qPrintable(error);
     const engine::Picture first = player.sink().state().picture;
-    EXPECT_NEAR(double(first.image.width()) / first.image.height(), 16.0 / 9.0, 0.02) << "the title is 16:9";
+    // The image comes at the size the video area asks for (the coded size before it has painted);
+    // the display size is the shape it is shown in.
+    EXPECT_NEAR(double(first.displaySize.width()) / first.displaySize.height(), 16.0 / 9.0, 0.02) << "the title is 16:9";
     ASSERT_TRUE(player.control().engine());
     EXPECT_EQ(player.control().engine()->snapshot().audioStreamId, 0x80) << "the AC-3 stream plays";
     EXPECT_EQ(player.control().AudioLanguage(0, DvdTrue).contains(QStringLiteral("5.1")), true)
