@@ -16,7 +16,9 @@ Deinterlacer::Rate Deinterlacer::configuredRate()
         return Rate::Field;
     if (chosen == "frame")
         return Rate::Frame;
-    return Rate::Frame;
+    // A picture per field is the motion interlaced video was shot with; the window job measured
+    // that at 0.78 x the CPU of mpv showing one picture per frame (bench/README.md).
+    return Rate::Field;
 }
 
 bool Deinterlacer::configure(const AVFrame *frame)

@@ -18,7 +18,7 @@ public:
     enum class Rate { Frame, Field };
 
     // The rate the program plays at: CORDALUNE_DEINTERLACE=field or =frame in the environment,
-    // otherwise the default.
+    // otherwise a picture per field.
     static Rate configuredRate();
 
     explicit Deinterlacer(Rate rate = configuredRate()) : m_rate(rate) {}
