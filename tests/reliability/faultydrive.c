@@ -157,8 +157,10 @@ static void count(const char *path)
 }
 
 // Applies the rules to a read of `size` bytes at `offset` of `fd`; 0 to go on, -1 to fail.
-static int applyRules(int fd, int64_t offset, size_t size)
+// `zeroFrom`/`zeroTo` get the range of the read's bytes to zero afterwards (empty: none).
+static int applyRules(int fd, int64_t offset, size_t size, int64_t *zeroFrom, int64_t *zeroTo)
 {
+    *zeroFrom = *zeroTo = 0;
     pthread_mutex_lock(&g_mutex);
     const char *path = pathOf(fd);
     if (!path) {
@@ -171,8 +173,15 @@ static int applyRules(int fd, int64_t offset, size_t size)
         for (int i = 0; i < MaxRules && !hit; ++i) {
             const struct Rule *rule = &g_rules[i];
             if (rule->used && endsWith(path, rule->suffix) && offset + (int64_t)size > rule->from
-                && (rule->to < 0 || offset < rule->to))
+                && (rule->to < 0 || offset < rule->to)) {
+                if (rule->action == FaultyDriveZero) {
+                    const int64_t end = rule->to < 0 ? offset + (int64_t)size : rule->to;
+                    *zeroFrom = (rule->from > offset ? rule->from : offset) - offset;
+                    *zeroTo = (end < offset + (int64_t)size ? end : offset + (int64_t)size) - offset;
+                    continue;
+                }
                 hit = rule;
+            }
         }
         if (!hit) {
             pthread_mutex_unlock(&g_mutex);
@@ -230,25 +239,35 @@ int open64(const char *path, int flags, ...)
     return fd;
 }
 
+static ssize_t zeroed(ssize_t got, void *buffer, int64_t from, int64_t to)
+{
+    if (got > 0 && to > from && from < got)
+        memset((char *)buffer + from, 0, (size_t)((to < got ? to : got) - from));
+    return got;
+}
+
 ssize_t read(int fd, void *buffer, size_t size)
 {
-    if (applyRules(fd, positionOf(fd), size) < 0)
+    int64_t from, to;
+    if (applyRules(fd, positionOf(fd), size, &from, &to) < 0)
         return -1;
-    return realRead()(fd, buffer, size);
+    return zeroed(realRead()(fd, buffer, size), buffer, from, to);
 }
 
 ssize_t pread(int fd, void *buffer, size_t size, off_t offset)
 {
-    if (applyRules(fd, (int64_t)offset, size) < 0)
+    int64_t from, to;
+    if (applyRules(fd, (int64_t)offset, size, &from, &to) < 0)
         return -1;
-    return realPread()(fd, buffer, size, offset);
+    return zeroed(realPread()(fd, buffer, size, offset), buffer, from, to);
 }
 
 ssize_t pread64(int fd, void *buffer, size_t size, off_t offset)
 {
-    if (applyRules(fd, (int64_t)offset, size) < 0)
+    int64_t from, to;
+    if (applyRules(fd, (int64_t)offset, size, &from, &to) < 0)
         return -1;
-    return realPread64()(fd, buffer, size, offset);
+    return zeroed(realPread64()(fd, buffer, size, offset), buffer, from, to);
 }
 
 int close(int fd)

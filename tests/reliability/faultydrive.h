@@ -6,7 +6,7 @@
 //
 // A rule names a file by the end of its path ("VTS_01_1.VOB", ".IFO") and a half-open byte range
 // of it; a read that touches the range is delayed, fails with EIO, or blocks until the rule is
-// cleared. Rules hold for the process until cleared. Counts and the blocked readers are
+// cleared, or reads as zeroes. Rules hold for the process until cleared. Counts and the blocked readers are
 // visible to the test. Thread-safe: any thread reads, the test thread sets rules.
 
 #include <stdint.h>
@@ -15,7 +15,8 @@
 extern "C" {
 #endif
 
-enum FaultyDriveAction { FaultyDriveDelay = 1, FaultyDriveFail = 2, FaultyDriveBlock = 3 };
+// Zero: the read succeeds, with zeroes where it overlaps the range (a badly burnt copy).
+enum FaultyDriveAction { FaultyDriveDelay = 1, FaultyDriveFail = 2, FaultyDriveBlock = 3, FaultyDriveZero = 4 };
 
 // Returns the rule's number. `delay_ms` for FaultyDriveDelay only; `to` of -1 = to the end.
 int faultydrive_add(const char *path_suffix, int64_t from, int64_t to, enum FaultyDriveAction action, int delay_ms);

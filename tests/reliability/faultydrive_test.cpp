@@ -291,23 +291,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, OpeningDisc, ::testing::Values(Opening::SlowIfoPl
 // Sectors 20-39 of plain's title VOB lie inside its first (red) chapter of 72 or so.
 constexpr std::int64_t kSector = 2048;
 
-TEST(UnreadableArea, PlaybackSkipsItAndPlaysOn)
+// Failing reads and sectors read as zeroes (no NAV pack where one must be) in the first chapter.
+class UnreadablePatch : public ::testing::TestWithParam<FaultyDriveAction> {};
+
+TEST_P(UnreadablePatch, PlaybackSkipsItAndPlaysOn)
 {
     ClearedRules rules;
-    reliability::Watchdog watchdog("UnreadableArea skip", reliability::hangLimit(90s));
-    faultydrive_add("VTS_01_1.VOB", 20 * kSector, 40 * kSector, FaultyDriveFail, 0);
+    reliability::Watchdog watchdog("UnreadablePatch", reliability::hangLimit(90s));
+    faultydrive_add("VTS_01_1.VOB", 20 * kSector, 40 * kSector, GetParam(), 0);
     LoopWatch loop;
     reliability::Player player;
     QString error;
     ASSERT_EQ(player.play(fixtures::fixtureDir("plain"), reliability::hangLimit(20s), &error), Outcome::Played) << qPrintable(error);
     EXPECT_EQ(player.waitForColour(rgb(fixtures::plain::chapters[1].colour), reliability::hangLimit(20s), &error), Outcome::Played)
         << "the second chapter, after the bad sectors: " << qPrintable(error);
-    EXPECT_GT(faultydrive_failed(), 0) << "the damage was never met";
+    if (GetParam() == FaultyDriveFail) {
+        EXPECT_GT(faultydrive_failed(), 0) << "the damage was never met";
+    }
     watchdog.phase("playing to the end");
     EXPECT_TRUE(reliability::pumpUntil([&] { return player.control().engine() == nullptr; }, reliability::hangLimit(30s)));
     EXPECT_TRUE(player.control().errorLine().isEmpty()) << qPrintable(player.control().errorLine());
     EXPECT_LT(loop.longestGapMs(), freezeMs());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadablePatch, ::testing::Values(FaultyDriveFail, FaultyDriveZero),
+                         [](const ::testing::TestParamInfo<FaultyDriveAction> &info) {
+                             return std::string(info.param == FaultyDriveFail ? "Eio" : "Zeroes");
+                         });
 
 TEST(UnreadableArea, NothingReadableAheadEndsWithWordsAndPlayComesBackThere)
 {
