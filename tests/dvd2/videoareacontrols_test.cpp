@@ -2,6 +2,7 @@
 // folders: the volume as heard (the captured samples), the on-screen display's lines as the
 // disc changes, the keys that are refused where the disc prohibits them, the first-start hint.
 
+#include "angles.h"
 #include "controlharness.h"
 
 #include "dvd/engine/engine.h"
@@ -88,11 +89,6 @@ TEST_F(VideoAreaControls, TheDisplayFollowsTheDiscAndStaysOffTheMenusButtons)
 {
     play("basic");
     ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
-    key(Qt::Key_O);
-    EXPECT_TRUE(control->osdFrame().empty()) << "no place drawn over a menu's buttons";
-    key(Qt::Key_Plus);
-    EXPECT_EQ(control->osdFrame().lines, QStringList{QStringLiteral("Volume 100 %")}) << "messages are";
-
     control->PlayTitle(1);
     ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
     EXPECT_TRUE(eventually([&] { return osdShows(QStringLiteral("Title 1 \u00b7 Chapter 1")); })) << "arriving in a title";
@@ -100,6 +96,10 @@ TEST_F(VideoAreaControls, TheDisplayFollowsTheDiscAndStaysOffTheMenusButtons)
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" / 0:00:09"))) << lines[1].toStdString();
 
+    // Paused from here on, so that the 9 s title cannot run out however slow the machine is; a
+    // jump while paused shows its first picture and stays paused.
+    key(Qt::Key_Space);
+    EXPECT_TRUE(osdShows(QStringLiteral("Paused")));
     key(Qt::Key_PageDown);
     EXPECT_TRUE(eventually([&] { return shows(kPictureCentre, fixtures::kGreen) && osdShows(QStringLiteral("Title 1 \u00b7 Chapter 2")); }));
 
@@ -111,8 +111,6 @@ TEST_F(VideoAreaControls, TheDisplayFollowsTheDiscAndStaysOffTheMenusButtons)
     const QString french = QStringLiteral("Audio: ") + control->AudioLanguage(1, DvdTrue);
     EXPECT_TRUE(eventually([&] { return osdShows(french); })) << french.toStdString();
 
-    key(Qt::Key_Space);
-    EXPECT_TRUE(osdShows(QStringLiteral("Paused")));
     key(Qt::Key_Home);
     EXPECT_TRUE(eventually([&] { return shows(kPictureCentre, fixtures::kRed); })) << "Home while paused shows the start";
     EXPECT_TRUE(control->engine()->paused()) << "and stays paused";
@@ -124,6 +122,44 @@ TEST_F(VideoAreaControls, TheDisplayFollowsTheDiscAndStaysOffTheMenusButtons)
     EXPECT_TRUE(control->osdFrame().keyList);
     key(Qt::Key_Escape);
     EXPECT_FALSE(control->osdFrame().keyList);
+
+    // Back in the title menu, the place asked for is not drawn over its buttons; messages are.
+    control->ShowMenu(2);
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    key(Qt::Key_O);
+    EXPECT_TRUE(control->osdFrame().lines.filter(QStringLiteral("Title")).isEmpty()) << control->osdFrame().lines.join(QLatin1Char('|')).toStdString();
+    key(Qt::Key_Plus);
+    EXPECT_EQ(control->osdFrame().lines, QStringList{QStringLiteral("Volume 100 %")});
+}
+
+TEST_F(VideoAreaControls, AngleAndSubtitleChangesAreNamed)
+{
+    control->setDVDDirectory(fixtures::angles::dir() + QLatin1Char('/'));
+    control->Play();
+    const auto angles = [&] {
+        try {
+            return control->AngleCount();
+        } catch (const DvdError &) {
+            return 0;
+        }
+    };
+    ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && angles() == fixtures::angles::kAngleCount; }));
+    // Once the display has reported the title's start (a change is told against what it saw).
+    ASSERT_TRUE(eventually([&] { return !control->osdFrame().lines.isEmpty(); }));
+    control->setCurrentAngle(2);
+    EXPECT_TRUE(eventually([&] { return osdShows(QStringLiteral("Angle 2 of %1").arg(fixtures::angles::kAngleCount)); }));
+
+    play("basic");
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1) && osdShows(QStringLiteral("Title 1 \u00b7 Chapter 1")); }));
+    key(Qt::Key_Space); // the title cannot run out meanwhile, however slow the machine
+    control->setCurrentSubpictureStream(1);
+    control->setSubpictureOn(DvdTrue);
+    const QString german = QStringLiteral("Subtitles: ") + control->SubpictureLanguage(1);
+    EXPECT_TRUE(eventually([&] { return osdShows(german); })) << german.toStdString();
+    control->setSubpictureOn(DvdFalse);
+    EXPECT_TRUE(eventually([&] { return osdShows(QStringLiteral("Subtitles off")); }));
 }
 
 TEST_F(VideoAreaControls, WhatTheDiscProhibitsIsRefusedOnScreen)
