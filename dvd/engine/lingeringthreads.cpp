@@ -59,7 +59,7 @@ std::size_t LingeringThreads::count() const
 
 LingeringThreads::~LingeringThreads()
 {
-    const bool settled = settle(std::chrono::seconds(2));
+    const bool settled = settle(std::chrono::seconds(1));
     if (settled) {
         if (m_closer.joinable())
             m_closer.join();
