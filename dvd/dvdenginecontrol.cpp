@@ -194,8 +194,11 @@ void DvdEngineControl::Play()
 {
     if (m_directory.isEmpty())
         fail("No DVD directory set");
-    if (m_engine && m_discDirectory == m_directory)
-        return; // already playing this disc
+    if (m_engine && m_discDirectory == m_directory) {
+        // Already playing this disc: Play goes on from a pause, as every player's Play does.
+        setPaused(false);
+        return;
+    }
     teardown();
     m_disc.reset();
     try {
@@ -331,20 +334,18 @@ int DvdEngineControl::ChapterCount(int title)
     return disc.titles[std::size_t(title - 1)].chapters;
 }
 
+// In a menu or first play no title plays: 0, so that the popup still lists every title (none
+// checked) and, ChapterCount(0) failing, no chapters.
 int DvdEngineControl::CurrentTitle()
 {
     const NavSnapshot state = requirePlaying();
-    if (state.domain != NavDomain::Title)
-        fail("Not playing a title");
-    return state.title;
+    return state.domain == NavDomain::Title ? state.title : 0;
 }
 
 int DvdEngineControl::CurrentChapter()
 {
     const NavSnapshot state = requirePlaying();
-    if (state.domain != NavDomain::Title)
-        fail("Not playing a title");
-    return state.chapter;
+    return state.domain == NavDomain::Title ? state.chapter : 0;
 }
 
 void DvdEngineControl::PlayTitle(int title)
@@ -506,6 +507,8 @@ void DvdEngineControl::ShowMenu(int menuId)
         fail("No such menu");
     refuseIf(m_menus.refuse(state, menuId));
     m_engine->navigation().callMenu(menuId);
+    // A menu is there to be used: one called from a pause plays.
+    setPaused(false);
 }
 
 void DvdEngineControl::PreRootMenuCall(int value)
@@ -526,8 +529,15 @@ int DvdEngineControl::PreSelectValue()
 void DvdEngineControl::PreSelectCall()
 {
     requirePlaying();
-    if (m_engine->paused())
-        m_engine->setPaused(false);
+    setPaused(false);
+}
+
+void DvdEngineControl::setPaused(bool paused)
+{
+    if (!m_engine || m_engine->paused() == paused)
+        return;
+    m_engine->setPaused(paused);
+    update(); // the display's "Paused" comes or goes
 }
 
 QRect DvdEngineControl::pictureRect(const QSize &picture) const

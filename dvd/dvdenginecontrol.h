@@ -13,9 +13,9 @@
 //
 // Domains, for every operation: before a disc is loaded each fails with "No disc loaded";
 // after Stop the disc's fixed facts (TitleCount, ChapterCount) still answer and everything
-// about the current position fails with "Playback is stopped"; in a menu, CurrentTitle and
-// CurrentChapter fail ("Not playing a title") and the stream operations describe the menu's
-// own single stream.
+// about the current position fails with "Playback is stopped"; in a menu and in first play,
+// CurrentTitle and CurrentChapter answer 0 (no title) and the stream operations describe the
+// menu's own single stream.
 //
 // Disc menus and subpictures: the subpicture stage collects every subpicture stream as the
 // engine demultiplexes it; painting blends the chosen stream (with the button highlight) over
@@ -28,6 +28,9 @@
 // picture (the place in the disc, stream and volume changes, "Paused", the key list), seeking and
 // chapter keys where the disc shows no buttons, the volume (wheel, keys, mute), and the line on
 // the black area that says what to do first.
+//
+// Pause: Space pauses and resumes; Play on the disc already playing, PreSelectCall and a disc
+// menu call resume. While paused the on-screen display says so.
 //
 // The control's own three: PreSelectValue is 1 while the user has paused playback (Space) and
 // 0 otherwise; PreSelectCall resumes a paused playback and does nothing else (never ends a
@@ -178,6 +181,7 @@ private:
     void paintOsd(QPainter &painter);
     void scheduleOsd();
     std::int64_t osdNow() const { return m_osdClock.elapsed(); }
+    void setPaused(bool paused);
     engine::NavPosition positionOf(const engine::NavSnapshot &state) const;
 
     Options m_options;

@@ -672,6 +672,22 @@ void NavReader::ensureRunning()
         throw DvdError("The disc has stopped");
 }
 
+void NavReader::leaveStill()
+{
+    // A title or chapter jump during a still would leave that still pending in the new place.
+    // dvdnav_still_skip cannot clear it: it also arms a skip of the next still that libdvdnav
+    // reaches, which after a jump is the new place's own - a menu called then would be passed
+    // over and its post command (often Exit) would stop the disc. A command that does nothing,
+    // run as a button's, clears the pending still and nothing else.
+    if (!m_inStill && !dvdnav_get_next_still_flag(m_nav.get()))
+        return;
+    vm_cmd_t nothing{};
+    int32_t button = 1;
+    if (dvdnav_get_current_highlight(m_nav.get(), &button) != DVDNAV_STATUS_OK || button <= 0)
+        button = 1;
+    dvdnav_button_activate_cmd(m_nav.get(), button, &nothing);
+}
+
 template <class Action>
 void NavReader::jump(const char *what, Action action)
 {
@@ -679,9 +695,7 @@ void NavReader::jump(const char *what, Action action)
     // reader takes the new place as soon as it is free of the disc.
     enqueue(Flush::Yes, [this, what, action] {
         ensureRunning();
-        // A jump issued during a still would leave a stale still in the new place.
-        if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
-            dvdnav_still_skip(m_nav.get());
+        leaveStill();
         const bool done = action(m_nav.get()) == DVDNAV_STATUS_OK;
         m_inStill = false;
         m_pendingResume.reset();
@@ -712,8 +726,7 @@ void NavReader::seekTime(int title, Ticks90k time)
     const Ticks90k to = std::max(Ticks90k(0), time);
     enqueue(Flush::Yes, [this, title, to] {
         if (m_state.domain == NavDomain::Title && m_state.title == title) {
-            if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
-                dvdnav_still_skip(m_nav.get());
+            leaveStill();
             const bool done = dvdnav_time_search(m_nav.get(), std::uint64_t(to.count())) == DVDNAV_STATUS_OK;
             m_inStill = false;
             m_pendingResume.reset();
@@ -808,8 +821,7 @@ void NavReader::resumeAt(const NavPosition &position)
 void NavReader::resumeHere(const NavPosition &position)
 {
     ensureRunning();
-    if (m_inStill || dvdnav_get_next_still_flag(m_nav.get()))
-        dvdnav_still_skip(m_nav.get());
+    leaveStill();
     const bool done = dvdnav_part_play(m_nav.get(), position.title, std::max(1, position.chapter)) == DVDNAV_STATUS_OK;
     m_inStill = false;
     if (done) {

@@ -207,6 +207,7 @@ private:
     void publish(bool newVersion = false);
     void holdStill(int length);
     void ensureRunning();
+    void leaveStill();
     template <class Action>
     void jump(const char *what, Action action);
     void resumeHere(const NavPosition &position); // reader thread

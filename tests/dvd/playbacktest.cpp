@@ -151,8 +151,10 @@ TEST_F(PlayingControl, FirstPlayMenuIsNoTitle)
     play("basic");
     ASSERT_TRUE(showsColour(fixtures::kMenuGrey));
     EXPECT_TRUE(eventually([&] { return control->engine()->snapshot().domain == engine::NavDomain::VmgMenu; }));
-    EXPECT_THROW(control->CurrentTitle(), DvdError);
-    EXPECT_THROW(control->CurrentChapter(), DvdError);
+    // No title, no chapter: 0, not a failure, so that the popup lists every title here.
+    EXPECT_EQ(control->CurrentTitle(), 0);
+    EXPECT_EQ(control->CurrentChapter(), 0);
+    EXPECT_THROW(control->ChapterCount(control->CurrentTitle()), DvdError);
     EXPECT_EQ(control->TitleCount(), 2);
 }
 

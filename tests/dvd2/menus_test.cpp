@@ -134,7 +134,7 @@ TEST_F(DiscMenus, PreSelectCallsNeverMoveTheDiscOn)
     // Still the title menu, button 1 still selected: the still was not skipped.
     QCoreApplication::processEvents();
     EXPECT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
-    EXPECT_THROW(control->CurrentTitle(), DvdError);
+    EXPECT_EQ(control->CurrentTitle(), 0) << "in a menu, no title";
 }
 
 } // namespace

@@ -1,0 +1,528 @@
+// What a viewer does in the first minutes, on the folders authored like real discs, one table per
+// kind of flow: calling a disc menu from anywhere, a chosen stream holding to the end and across
+// the changes the disc makes, the transport buttons in every state, the popup's titles while a
+// menu shows. Every row starts from a fresh control.
+
+#include "angles.h"
+#include "controlharness.h"
+#include "player/navigationmenu.h"
+#include "tests/dvd/mediacheck.h"
+
+#include <QMenu>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace flows = fixtures::flows;
+
+constexpr int kTones[] = {440, 550, 880, 1320};
+
+class Flows : public ControlHarness {
+protected:
+    void fresh()
+    {
+        control.reset();
+        capture = nullptr;
+        SetUp();
+    }
+
+    // First play ends in the root menu, a still with button 1 selected.
+    bool atRootMenu()
+    {
+        play("flows");
+        return eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey) && shows(centre(flows::menuButtons[0].rect), kSelected); });
+    }
+
+    const fixtures::Title &title(int number) const { return flows::titles[std::size_t(number - 1)]; }
+
+    bool showsChapter(int t, int chapter, std::chrono::milliseconds timeout = 10s)
+    {
+        const fixtures::Rgb colour = title(t).chapters[std::size_t(chapter - 1)].colour;
+        return eventually([&] { return playing(t) && shows(kPictureCentre, colour); }, timeout);
+    }
+
+    bool playChapter(int t, int chapter)
+    {
+        control->PlayChapterInTitle(t, chapter);
+        return showsChapter(t, chapter);
+    }
+
+    // Lets `ms` of sound be heard (the paced output runs in real time), the UI loop running.
+    void hear(int ms)
+    {
+        const std::size_t until = capture->capturedFrames() + std::size_t(ms) * 48;
+        eventually([&] { return capture->capturedFrames() >= until; }, std::chrono::milliseconds(ms) + 10s);
+    }
+
+    // The dominant tone of the next `ms` of sound.
+    int toneOfNext(int ms)
+    {
+        const std::size_t from = capture->capturedFrames();
+        const std::size_t frames = std::size_t(ms) * 48;
+        if (!eventually([&] { return capture->capturedFrames() >= from + frames; }, 10s))
+            return -1;
+        const std::vector<std::int16_t> all = capture->captured();
+        const std::span<const std::int16_t> window(all.data() + from * 2, frames * 2);
+        return mediacheck::dominantTone(window, kTones);
+    }
+
+    // The tones of 200 ms windows, heard until `done` holds (at most `limit`).
+    std::vector<int> tonesUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = 15s)
+    {
+        std::vector<int> tones;
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < limit.count())
+            tones.push_back(toneOfNext(200));
+        return tones;
+    }
+
+    static std::string describe(const std::vector<int> &tones)
+    {
+        std::string text;
+        for (int t : tones)
+            text += std::to_string(t) + ' ';
+        return text;
+    }
+
+    bool stillPlaying()
+    {
+        try {
+            control->AngleCount();
+            return true;
+        } catch (const DvdError &) {
+            return false;
+        }
+    }
+
+    int titleNow()
+    {
+        try {
+            return control->CurrentTitle();
+        } catch (const DvdError &) {
+            return -1;
+        }
+    }
+
+    // Pixels of the picture area (the widget less its black bars) that are not `colour`.
+    int pixelsOtherThan(fixtures::Rgb colour)
+    {
+        const QImage shot = control->grab().toImage();
+        const QRectF area = dvd::letterboxRect(QSizeF(control->size()), 4.0 / 3.0);
+        int other = 0;
+        for (int y = int(area.top()) + 2; y < int(area.bottom()) - 2; ++y)
+            for (int x = int(area.left()) + 2; x < int(area.right()) - 2; ++x)
+                if (!near(shot.pixel(x, y), colour))
+                    ++other;
+        return other;
+    }
+
+    int pictureArea() const
+    {
+        const QRectF area = dvd::letterboxRect(QSizeF(control->size()), 4.0 / 3.0);
+        return int(area.width() * area.height());
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Every menu call from every place: the menu shows and its buttons work.
+
+enum class From { RootMenuStill, TitleMenuStill, FirstChapter, LastChapter, LastSecond, PausedTitle, RightAfterJump };
+
+struct MenuRow {
+    const char *name;
+    int title; // where the call is made from (0: a menu)
+    From from;
+    int menu;  // 2 title menu (VMGM), 3 root menu (title set 1)
+};
+
+TEST_F(Flows, EveryMenuCallShowsTheMenuFromEveryPlace)
+{
+    const MenuRow rows[] = {
+        {"title menu from a first chapter", 1, From::FirstChapter, 2},
+        {"root menu from a first chapter", 1, From::FirstChapter, 3},
+        {"root menu from the last chapter", 1, From::LastChapter, 3},
+        {"title menu from the last chapter", 1, From::LastChapter, 2},
+        {"root menu in a title's last second", 1, From::LastSecond, 3},
+        {"root menu from the last chapter of the set's last title", 2, From::LastChapter, 3},
+        {"title menu in the last second of the set's last title", 2, From::LastSecond, 2},
+        {"root menu in the last second of the set's last title", 2, From::LastSecond, 3},
+        {"title menu from the root menu's still", 0, From::RootMenuStill, 2},
+        {"root menu from the title menu's still", 0, From::TitleMenuStill, 3},
+        {"root menu from a paused title", 1, From::PausedTitle, 3},
+        {"title menu from a paused last chapter", 2, From::PausedTitle, 2},
+        {"root menu right after a chapter jump", 1, From::RightAfterJump, 3},
+    };
+    for (const MenuRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        [&] {
+        ASSERT_TRUE(atRootMenu());
+        const int last = row.title > 0 ? int(title(row.title).chapters.size()) : 0;
+        switch (row.from) {
+        case From::RootMenuStill:
+            break;
+        case From::TitleMenuStill:
+            control->ShowMenu(2);
+            ASSERT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }));
+            hear(300);
+            break;
+        case From::FirstChapter:
+            ASSERT_TRUE(playChapter(row.title, 1));
+            break;
+        case From::LastChapter: // about the time it takes to open the popup and pick the menu
+            ASSERT_TRUE(playChapter(row.title, last));
+            hear(1000);
+            break;
+        case From::LastSecond:
+            ASSERT_TRUE(playChapter(row.title, last));
+            hear(2200);
+            break;
+        case From::PausedTitle:
+            ASSERT_TRUE(playChapter(row.title, last));
+            hear(1500);
+            QTest::keyClick(control.get(), Qt::Key_Space);
+            ASSERT_EQ(control->PreSelectValue(), 1);
+            hear(2500); // longer than what was left of the title
+            break;
+        case From::RightAfterJump:
+            control->PlayChapterInTitle(row.title, 3);
+            break;
+        }
+        EXPECT_NO_THROW(control->ShowMenu(row.menu));
+        EXPECT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }, 5s)) << "the menu shows";
+        EXPECT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }, 5s)) << "with its buttons";
+        EXPECT_TRUE(stillPlaying());
+        // The menu is live: its selected button plays title 1.
+        QTest::keyClick(control.get(), Qt::Key_Return);
+        EXPECT_TRUE(showsChapter(1, 1, 5s)) << "the menu's button plays its title";
+        }();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A chosen stream holds to the end of the title and across the changes the disc makes.
+
+enum class Kind { Audio, Subpicture, DisplayOff, Angle };
+enum class Across { DiscChapterChange, TitleEndIntoMenu, TitleEndIntoNextTitle, UserChapterJump, UserTitleJumpAndBack, TitleEnd };
+
+struct StreamRow {
+    const char *name;
+    std::string_view disc;
+    Kind kind;
+    int value;
+    Across across;
+};
+
+TEST_F(Flows, AChosenStreamHoldsToTheEndAndAcrossTheDiscsChanges)
+{
+    const StreamRow rows[] = {
+        {"audio 2 across a chapter change the disc makes", "flows", Kind::Audio, 2, Across::DiscChapterChange},
+        {"audio 1 (MPEG) to the end of a title that calls the title menu", "basic", Kind::Audio, 1, Across::TitleEndIntoMenu},
+        {"audio 2 (LPCM) to the end of a title that calls the title menu", "basic", Kind::Audio, 2, Across::TitleEndIntoMenu},
+        {"audio 2 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 2, Across::TitleEndIntoNextTitle},
+        {"audio 1 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 1, Across::TitleEndIntoNextTitle},
+        {"audio 1 after a chapter jump", "flows", Kind::Audio, 1, Across::UserChapterJump},
+        {"audio 2 into a title without it and back", "flows", Kind::Audio, 2, Across::UserTitleJumpAndBack},
+        {"subpicture 1 across a chapter change the disc makes", "flows", Kind::Subpicture, 1, Across::DiscChapterChange},
+        {"subpicture 1 to the end of the title", "flows", Kind::Subpicture, 1, Across::TitleEnd},
+        {"display off across a chapter change the disc makes", "flows", Kind::DisplayOff, 0, Across::DiscChapterChange},
+        {"angle 2 to the end of the title", "angles", Kind::Angle, 2, Across::TitleEnd},
+    };
+    for (const StreamRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        [&] {
+        const bool angles = row.disc == "angles";
+        if (angles) {
+            control->setDVDDirectory(fixtures::angles::dir() + QLatin1Char('/'));
+            control->Play();
+            ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && control->AngleCount() == 2; }));
+        } else {
+            play(row.disc);
+            ASSERT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
+        }
+        const fixtures::Title &t = row.disc == "basic" ? fixtures::basic::titles[0] : flows::titles[0];
+        const int last = int(t.chapters.size());
+        const bool atEnd = row.across == Across::TitleEndIntoMenu || row.across == Across::TitleEndIntoNextTitle || row.across == Across::TitleEnd;
+        if (!angles) {
+            control->PlayChapterInTitle(1, atEnd ? last : 1);
+            ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, t.chapters[std::size_t(atEnd ? last - 1 : 0)].colour); }));
+        }
+        switch (row.kind) {
+        case Kind::Audio: control->setCurrentAudioStream(row.value); break;
+        case Kind::Subpicture:
+            control->setSubpictureOn(DvdTrue);
+            control->setCurrentSubpictureStream(row.value);
+            break;
+        case Kind::DisplayOff:
+            control->setSubpictureOn(DvdTrue);
+            control->setSubpictureOn(DvdFalse);
+            break;
+        case Kind::Angle: control->setCurrentAngle(row.value); break;
+        }
+
+        if (row.kind == Kind::Audio) {
+            const int chosen = t.audio[std::size_t(row.value)].toneHz;
+            ASSERT_EQ(toneOfNext(600) == chosen || toneOfNext(300) == chosen, true) << "the chosen stream is heard";
+            switch (row.across) {
+            case Across::DiscChapterChange: {
+                const std::vector<int> tones = tonesUntil([&] { return shows(kPictureCentre, t.chapters[1].colour); });
+                const std::vector<int> after = tonesUntil([] { return false; }, 1500ms);
+                for (int tone : tones)
+                    EXPECT_EQ(tone, chosen) << describe(tones);
+                for (int tone : after)
+                    EXPECT_EQ(tone, chosen) << "after the change: " << describe(after);
+                EXPECT_EQ(control->CurrentAudioStream(), row.value);
+                break;
+            }
+            case Across::TitleEndIntoMenu: {
+                const std::vector<int> tones = tonesUntil([&] { return shows(kMenuBackground, fixtures::kMenuGrey); });
+                ASSERT_GE(tones.size(), 4u);
+                // The last window may hold the menu's silence.
+                for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+                    EXPECT_EQ(tones[i], chosen) << "window " << i << ": " << describe(tones);
+                break;
+            }
+            case Across::TitleEndIntoNextTitle: {
+                // Title 2 carries only stream 0 (its own tone): that is what is heard there.
+                const int fallback = flows::titles[1].audio[0].toneHz;
+                const std::vector<int> tones = tonesUntil([&] { return showsChapter(2, 1, 0ms); });
+                const std::vector<int> after = tonesUntil([] { return false; }, 2000ms);
+                ASSERT_GE(tones.size(), 4u);
+                for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+                    EXPECT_EQ(tones[i], chosen) << "title 1, window " << i << ": " << describe(tones);
+                for (std::size_t i = 1; i < after.size(); ++i)
+                    EXPECT_EQ(after[i], fallback) << "title 2, window " << i << ": " << describe(after);
+                EXPECT_EQ(control->CurrentAudioStream(), row.value) << "the disc's choice is left as it was";
+                break;
+            }
+            case Across::UserChapterJump:
+                ASSERT_TRUE(playChapter(1, 3));
+                toneOfNext(300);
+                EXPECT_EQ(toneOfNext(400), chosen);
+                EXPECT_EQ(control->CurrentAudioStream(), row.value);
+                break;
+            case Across::UserTitleJumpAndBack: {
+                const int fallback = flows::titles[1].audio[0].toneHz;
+                control->PlayTitle(2);
+                ASSERT_TRUE(showsChapter(2, 1));
+                toneOfNext(300);
+                EXPECT_EQ(toneOfNext(600), fallback) << "title 2 carries only its first stream";
+                EXPECT_EQ(control->CurrentAudioStream(), row.value) << "the disc's choice is left as it was";
+                control->PlayTitle(1);
+                ASSERT_TRUE(showsChapter(1, 1));
+                toneOfNext(300);
+                EXPECT_EQ(toneOfNext(400), chosen) << "the choice returns where the stream exists";
+                break;
+            }
+            case Across::TitleEnd: break;
+            }
+            return;
+        }
+
+        // Pictures: what shows until the place changes, sampled every few tens of milliseconds.
+        const auto expectedShown = [&]() -> bool {
+            switch (row.kind) {
+            case Kind::Subpicture:
+                return shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
+            case Kind::DisplayOff:
+                return !shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
+            case Kind::Angle: return shows(kPictureCentre, fixtures::angles::kAngleColours[1]);
+            case Kind::Audio: break;
+            }
+            return false;
+        };
+        ASSERT_TRUE(eventually(expectedShown, 3s)) << "the choice shows";
+        const auto endReached = [&] {
+            if (row.across == Across::DiscChapterChange)
+                return shows(kPictureCentre, t.chapters[1].colour) && (hear(1500), true);
+            return !stillPlaying() || (!angles && !playing(1));
+        };
+        int samples = 0, wrong = 0;
+        while (!endReached() && samples < 500) {
+            ++samples;
+            if (!expectedShown() && playing(1))
+                ++wrong;
+            hear(40);
+        }
+        EXPECT_GT(samples, 5);
+        EXPECT_EQ(wrong, 0) << "pictures without the choice, of " << samples;
+        if (row.across == Across::DiscChapterChange) {
+            EXPECT_TRUE(expectedShown()) << "after the chapter change";
+        }
+        }();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The transport in every state: Play, Space, a jump and Stop, playing and paused.
+
+enum class InState { PlayingTitle, PausedTitle, PausedMenu, Stopped };
+enum class Action { Play, Space, Jump, Stop };
+
+struct TransportRow {
+    const char *name;
+    InState state;
+    Action action;
+};
+
+TEST_F(Flows, TheTransportWorksInEveryState)
+{
+    const TransportRow rows[] = {
+        {"Play while a title plays goes on playing", InState::PlayingTitle, Action::Play},
+        {"Play resumes a paused title", InState::PausedTitle, Action::Play},
+        {"Space resumes a paused title", InState::PausedTitle, Action::Space},
+        {"a jump while paused shows the new place and stays paused", InState::PausedTitle, Action::Jump},
+        {"Stop while paused stops, and Play plays again", InState::PausedTitle, Action::Stop},
+        {"Play resumes a paused menu", InState::PausedMenu, Action::Play},
+        {"Play after Stop plays", InState::Stopped, Action::Play},
+    };
+    const auto programPlay = [&] {
+        // The Play button's calls on the control.
+        control->setDVDDirectory(fixtures::fixtureDir("flows") + QLatin1Char('/'));
+        control->Play();
+        control->PostStartCall();
+    };
+    const auto programStop = [&] {
+        control->PreStopCall();
+        control->Stop();
+    };
+    for (const TransportRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        [&] {
+        ASSERT_TRUE(atRootMenu());
+        if (row.state != InState::PausedMenu) {
+            ASSERT_TRUE(playChapter(1, 1));
+        }
+        const fixtures::Rgb red = title(1).chapters[0].colour;
+        if (row.state == InState::PausedTitle || row.state == InState::PausedMenu) {
+            QTest::keyClick(control.get(), Qt::Key_Space);
+            ASSERT_EQ(control->PreSelectValue(), 1);
+            hear(300);
+            if (row.state == InState::PausedTitle) {
+                // Paused: a small mark shows over the picture, and only there.
+                const int marked = pixelsOtherThan(red);
+                EXPECT_GT(marked, 20) << "the video area shows that it is paused";
+                EXPECT_LT(marked, pictureArea() / 50) << "the mark stays small";
+            }
+        }
+        if (row.state == InState::Stopped)
+            programStop();
+
+        switch (row.action) {
+        case Action::Play: programPlay(); break;
+        case Action::Space: QTest::keyClick(control.get(), Qt::Key_Space); break;
+        case Action::Jump: control->PlayChapterInTitle(1, 3); break;
+        case Action::Stop: programStop(); break;
+        }
+
+        switch (row.action) {
+        case Action::Play:
+        case Action::Space:
+            EXPECT_EQ(control->PreSelectValue(), 0) << "not paused";
+            if (row.state == InState::PausedMenu) {
+                EXPECT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
+            } else if (row.state == InState::Stopped) {
+                EXPECT_TRUE(showsChapter(1, 1)) << "plays from where it stopped";
+            } else {
+                EXPECT_TRUE(showsChapter(1, 2)) << "playback goes on into chapter 2";
+                EXPECT_EQ(pixelsOtherThan(title(1).chapters[1].colour), 0) << "no pause mark";
+            }
+            break;
+        case Action::Jump:
+            EXPECT_TRUE(showsChapter(1, 3)) << "the new place's picture";
+            EXPECT_EQ(control->PreSelectValue(), 1) << "still paused";
+            hear(1000);
+            EXPECT_TRUE(playing(1));
+            EXPECT_EQ(control->CurrentChapter(), 3);
+            break;
+        case Action::Stop:
+            EXPECT_THROW(control->PreSelectValue(), DvdError) << "stopped";
+            programPlay();
+            EXPECT_TRUE(showsChapter(1, 1)) << "plays again";
+            EXPECT_EQ(control->PreSelectValue(), 0);
+            break;
+        }
+        }();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Title and chapter where the disc is, and the popup built from them.
+
+enum class Place { RootMenu, TitleMenu, Title1Chapter2, Title2, Stopped };
+
+struct PlaceRow {
+    const char *name;
+    Place place;
+    int title;   // CurrentTitle; -1: fails
+    int chapter; // CurrentChapter; -1: fails
+    int titleItems;   // in the popup's Title list
+    int checkedTitle; // of those; 0 none
+    int chapterItems; // in the popup's Chapter list
+};
+
+TEST_F(Flows, TitleAndChapterAnswerEverywhereAndThePopupListsTheTitles)
+{
+    const PlaceRow rows[] = {
+        {"the root menu of first play", Place::RootMenu, 0, 0, 2, 0, 0},
+        {"the title menu", Place::TitleMenu, 0, 0, 2, 0, 0},
+        {"title 1, chapter 2", Place::Title1Chapter2, 1, 2, 2, 1, 4},
+        {"title 2", Place::Title2, 2, 1, 2, 2, 2},
+        // Nothing plays: the list stops where the current title cannot be told.
+        {"stopped at the disc's end", Place::Stopped, -1, -1, 0, 0, 0},
+    };
+    for (const PlaceRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        [&] {
+        ASSERT_TRUE(atRootMenu());
+        switch (row.place) {
+        case Place::RootMenu: break;
+        case Place::TitleMenu:
+            control->ShowMenu(2);
+            ASSERT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }));
+            break;
+        case Place::Title1Chapter2: ASSERT_TRUE(playChapter(1, 2)); break;
+        case Place::Title2: ASSERT_TRUE(playChapter(2, 1)); break;
+        case Place::Stopped:
+            control->PlayChapterInTitle(2, 2);
+            ASSERT_TRUE(eventually([&] { return !stillPlaying(); }, 15s));
+            break;
+        }
+        const auto answer = [](const std::function<int()> &query) {
+            try {
+                return query();
+            } catch (const DvdError &) {
+                return -1;
+            }
+        };
+        EXPECT_EQ(answer([&] { return control->CurrentTitle(); }), row.title);
+        EXPECT_EQ(answer([&] { return control->CurrentChapter(); }), row.chapter);
+
+        QWidget owner;
+        NavigationMenu menu(&owner, *control);
+        menu.PopupMenu1Popup();
+        const QList<QAction *> titles = menu.Title->actions();
+        ASSERT_EQ(titles.size(), qsizetype(row.titleItems));
+        int checked = 0;
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            if (titles[i]->isChecked())
+                checked = int(i + 1);
+        EXPECT_EQ(checked, row.checkedTitle);
+        EXPECT_EQ(menu.Chapter->actions().size(), qsizetype(row.chapterItems));
+        if (row.place == Place::RootMenu || row.place == Place::TitleMenu) {
+            // Choosing a title from the popup plays it.
+            menu.SelectMenu1Click(titles[1]);
+            EXPECT_TRUE(showsChapter(2, 1)) << "title 2 plays";
+        }
+        }();
+    }
+}
+
+} // namespace
