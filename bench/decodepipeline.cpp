@@ -16,7 +16,7 @@ DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display)
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect(),
                                                     m_display ? VideoDecoder::Output::Show
                                                               : VideoDecoder::Output::DecodeOnly);
-    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection, m_clock);
+    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock);
 }
 
 DecodePipeline::~DecodePipeline() { shutdown(); }
@@ -87,7 +87,7 @@ DecodeResult DecodePipeline::run(Stopwatch::time_point requested)
     result.audioSeconds = double(m_samples.load()) / OutputRate;
     if (const std::int64_t us = m_firstFrameUs.load(); us >= 0)
         result.firstFrameMs = double(us) / 1000.0;
-    result.audioStreamId = m_audioSelection.load();
+    result.audioStreamId = m_plannedAudio.load();
     result.displayWidth = m_width.load();
     result.displayHeight = m_height.load();
     return result;
@@ -135,6 +135,7 @@ void DecodePipeline::consumeSound()
 void DecodePipeline::onBlock(const Block &block)
 {
     m_block = block;
+    m_plannedAudio = block.audio.chosen;
     m_demuxer.feed(block.data);
 }
 
@@ -159,7 +160,7 @@ void DecodePipeline::onFlush(int serial)
     m_chunks.flush(serial);
 }
 
-void DecodePipeline::onAudioSelection(int streamId) { m_audioSelection = streamId; }
+void DecodePipeline::onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock) { m_audioChoice.choose(plan, fromBlock); }
 
 void DecodePipeline::onStill(int serial)
 {

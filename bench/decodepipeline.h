@@ -16,6 +16,7 @@
 
 #include "bench/benchreport.h"
 #include "bench/displaywork.h"
+#include "dvd/engine/audiochoice.h"
 #include "dvd/engine/audiodecoder.h"
 #include "dvd/engine/clock.h"
 #include "dvd/engine/discinfo.h"
@@ -54,7 +55,7 @@ private:
     void onOpened(const engine::DiscInfo &) override {}
     void onBlock(const Block &block) override;
     void onFlush(int serial) override;
-    void onAudioSelection(int streamId) override;
+    void onAudioChoice(const engine::AudioPlan &plan, std::uint64_t fromBlock) override;
     void onStill(int serial) override;
     bool waitIdle(std::chrono::milliseconds timeout) override;
     void onStateChanged() override;
@@ -76,7 +77,8 @@ private:
     engine::PacketQueue m_audioPackets{4 * 1024 * 1024, engine::Ticks90k(2 * 90000)};
     engine::VideoFrameQueue m_pictures{3};
     engine::AudioChunkQueue m_chunks{engine::OutputRate * 150 / 1000}; // 0.15 s, as the engine
-    std::atomic<int> m_audioSelection{engine::NoAudioStream};
+    engine::AudioChoice m_audioChoice;
+    std::atomic<int> m_plannedAudio{engine::NoAudioStream}; // the stream the last block's plan chose
     engine::Clock m_clock; // never set: nothing is played, so an audio switch has no "now".
 
     Block m_block; // reader thread only

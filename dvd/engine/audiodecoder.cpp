@@ -22,8 +22,8 @@ int audioStreamId(EsKind kind, int index)
     }
 }
 
-AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const std::atomic<int> &selection, const Clock &clock)
-    : m_input(input), m_output(output), m_selection(selection), m_clock(clock)
+AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock)
+    : m_input(input), m_output(output), m_choice(choice), m_clock(clock)
 {
 }
 
@@ -92,23 +92,77 @@ bool AudioDecoder::openCodec(EsKind kind)
     return true;
 }
 
+// Half a second is more than one VOBU: every stream a program chain carries has had a packet.
+constexpr Ticks90k NotCarriedAfter{45000};
+
+void AudioDecoder::notePlan(const QueuedPacket &packet)
+{
+    if (packet.audio != m_plan) {
+        // The disc moved on where this was read: its streams count from here.
+        m_plan = packet.audio;
+        m_carried.reset();
+        m_planStart.reset();
+    }
+    const int id = audioStreamId(packet.kind, packet.index);
+    if (id >= 0 && id < int(m_carried.size()))
+        m_carried.set(std::size_t(id));
+    if (!m_planStart && packet.pts)
+        m_planStart = packet.pts;
+}
+
+int AudioDecoder::playable(int wanted, const QueuedPacket &packet) const
+{
+    if (wanted >= 0 && wanted < int(m_carried.size()) && m_carried.test(std::size_t(wanted)))
+        return wanted;
+    if (!m_planStart || !packet.pts || *packet.pts - *m_planStart < NotCarriedAfter)
+        return wanted; // too early to tell
+    for (int id : m_plan.streams)
+        if (id >= 0 && id < int(m_carried.size()) && m_carried.test(std::size_t(id)))
+            return id;
+    return wanted;
+}
+
 void AudioDecoder::handle(const QueuedPacket &packet)
 {
     if (packet.type != QueuedPacket::Type::Data)
         return;
-    const int wanted = m_selection.load();
+    const int generation = m_choice.generation();
+    const bool userChose = generation != m_generation;
+    m_generation = generation;
     if (packet.serial != m_serial) {
         m_serial = packet.serial;
-        m_streamId = wanted;
+        m_streamId = NoAudioStream;
         m_codec.reset();
         m_recent.clear();
-    } else if (wanted != m_streamId) {
+        m_plan = {};
+        m_carried.reset();
+        m_planStart.reset();
+    }
+    notePlan(packet);
+    const int chosen = m_choice.streamFor(packet.audio, packet.block);
+    const int wanted = playable(chosen, packet);
+    if (wanted != m_streamId || userChose) {
+        const bool standIn = wanted != chosen;
         m_streamId = wanted;
         m_codec.reset();
-        replayRecent();
+        if (standIn)
+            replayPlan(); // nothing of the plan's sound has been heard yet: all of it
+        else if (userChose)
+            replayRecent(); // from what is being heard now
     }
     remember(packet);
     decodePacket(packet);
+}
+
+void AudioDecoder::replayPlan()
+{
+    if (!m_planStart)
+        return;
+    for (std::size_t i = 0; i < m_recent.size() && m_outputOk; ++i) {
+        const QueuedPacket &p = m_recent[i];
+        if (p.audio == m_plan && p.pts && *p.pts >= *m_planStart)
+            decodePacket(p);
+    }
 }
 
 void AudioDecoder::remember(const QueuedPacket &packet)
@@ -248,6 +302,7 @@ void AudioDecoder::emitFrame(AVFrame *frame)
     chunk.pts = Ticks90k(pts - delay);
     chunk.serial = m_serial;
     chunk.streamId = m_streamId;
+    chunk.choice = m_generation;
     m_outputOk = m_output.push(std::move(chunk));
 }
 

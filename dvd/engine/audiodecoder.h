@@ -1,17 +1,24 @@
 #pragma once
 // AudioDecoder: the thread that decodes the selected audio stream (AC-3, MPEG audio, LPCM,
 // DTS) and resamples it to the output format (libswresample), queueing chunks for the device.
-// The packet queue carries every audio stream of the title; the decoder keeps only the one
-// whose stream id equals `selection`, so a switch is heard as soon as the device has played
-// what is already decoded. A new serial or a new selection resets parser and decoder.
+// The packet queue carries every audio stream of the title; the decoder keeps only the chosen
+// one: the one each packet's AudioPlan chose where it was read (the disc's choice, heard when
+// its sound is), unless the user chose since (AudioChoice), which is heard at once. A new
+// serial or another stream resets parser and decoder.
+//
+// A stream the disc offers but whose packets the program chain does not carry (a title set
+// declares three streams, one title holds only the first): after half a second of the plan's
+// sound without a packet of it, the first stream of the plan that has packets is played
+// instead, from the plan's start. The disc's own choice is left as it is, so the chosen stream
+// is heard again wherever it exists.
 //
 // A switch is made audible at once: the decoder keeps the last second of packets of every
 // stream and, when the selection changes, decodes the new stream's packets from about the clock's
 // position on, instead of waiting for packets it has not read yet.
 //
-// Threads: its own thread; `selection` is written by the reader and the UI thread; the clock is
-// only read.
+// Threads: its own thread; `choice` is written by the UI thread; the clock is only read.
 
+#include "dvd/engine/audiochoice.h"
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/avptr.h"
 #include "dvd/engine/clock.h"
@@ -19,6 +26,7 @@
 #include "dvd/engine/packetqueue.h"
 
 #include <atomic>
+#include <bitset>
 #include <deque>
 #include <thread>
 
@@ -28,7 +36,7 @@ int audioStreamId(EsKind kind, int index);
 
 class AudioDecoder {
 public:
-    AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const std::atomic<int> &selection, const Clock &clock);
+    AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock);
     ~AudioDecoder();
 
     void start();
@@ -40,13 +48,16 @@ private:
     void decodePacket(const QueuedPacket &packet);
     void remember(const QueuedPacket &packet);
     void replayRecent();
+    void replayPlan();
+    void notePlan(const QueuedPacket &packet);
+    int playable(int wanted, const QueuedPacket &packet) const;
     bool openCodec(EsKind kind);
     void decode(AVPacket *packet);
     void emitFrame(AVFrame *frame);
 
     PacketQueue &m_input;
     AudioChunkQueue &m_output;
-    const std::atomic<int> &m_selection;
+    const AudioChoice &m_choice;
     const Clock &m_clock;
     std::deque<QueuedPacket> m_recent; // this serial's latest packets, all streams
 
@@ -61,6 +72,11 @@ private:
 
     int m_serial = -1;
     int m_streamId = NoAudioStream;
+    int m_generation = 0; // of the AudioChoice decoded under
+    // The plan being played and what it has carried: which stream ids, since which timestamp.
+    AudioPlan m_plan;
+    std::bitset<256> m_carried;
+    std::optional<Ticks90k> m_planStart;
     std::int64_t m_nextPts = AV_NOPTS_VALUE;
     bool m_outputOk = true;
 

@@ -23,15 +23,15 @@ Ticks90k samplesToTicks(std::size_t frames) { return Ticks90k(std::int64_t(frame
 
 } // namespace
 
-AudioFeed::AudioFeed(AudioChunkQueue &chunks, Clock &clock, const std::atomic<int> &selection)
-    : m_chunks(chunks), m_clock(clock), m_selection(selection)
+AudioFeed::AudioFeed(AudioChunkQueue &chunks, Clock &clock, const AudioChoice &choice)
+    : m_chunks(chunks), m_clock(clock), m_choice(choice)
 {
 }
 
 bool AudioFeed::current()
 {
     for (;;) {
-        if (m_chunk && m_chunk->serial >= m_chunks.flushSerial() && m_chunk->streamId == m_selection.load()
+        if (m_chunk && m_chunk->serial >= m_chunks.flushSerial() && m_chunk->choice == m_choice.generation()
             && m_offset < m_chunk->samples.size())
             return true;
         m_chunk = m_chunks.tryPop();

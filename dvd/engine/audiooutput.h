@@ -1,6 +1,6 @@
 #pragma once
 // Sound output. AudioFeed is the pull side every output calls: it hands out the decoded chunks
-// of the current timeline and selected stream, sets the master clock as they are played, and
+// of the current timeline and of the user's latest audio choice, sets the master clock as they are played, and
 // fills silence when there is nothing (or nothing due yet) - it never blocks.
 //
 // Outputs: SdlAudioOutput (the desktop's audio system through SDL2), and PacedAudioOutput, a
@@ -10,6 +10,7 @@
 // Threads: fill() runs on the output's thread (SDL's callback thread or the paced thread);
 // start()/stop() on the engine owner's thread; the feed's volume is set from any thread.
 
+#include "dvd/engine/audiochoice.h"
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/clock.h"
 #include "dvd/engine/framequeue.h"
@@ -31,7 +32,7 @@ namespace engine {
 
 class AudioFeed {
 public:
-    AudioFeed(AudioChunkQueue &chunks, Clock &clock, const std::atomic<int> &selection);
+    AudioFeed(AudioChunkQueue &chunks, Clock &clock, const AudioChoice &choice);
 
     // Fills `out` (interleaved output format). `latency` is how long until its first sample is
     // heard. Called on the output's thread only.
@@ -45,7 +46,7 @@ private:
 
     AudioChunkQueue &m_chunks;
     Clock &m_clock;
-    const std::atomic<int> &m_selection;
+    const AudioChoice &m_choice;
     std::optional<AudioChunk> m_chunk; // output thread only
     std::size_t m_offset = 0;          // samples of m_chunk already played (interleaved count)
     int m_clockSerial = -1;            // the timeline this feed last set the clock on

@@ -16,6 +16,8 @@ QueuedPacket queuedOnTimeline(const EsPacket &packet, const NavOutput::Block &bl
         queued.dts = *packet.dts + block.offset;
     queued.serial = block.serial;
     queued.stamp = block.stamp;
+    queued.block = block.number;
+    queued.audio = block.audio;
     return queued;
 }
 
@@ -29,7 +31,7 @@ Engine::Engine(const QString &directory, EngineConfig config)
     if (!m_audioOutput)
         m_audioOutput = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
     m_presenter = std::make_unique<VideoPresenter>(m_pictures, m_clock, m_config.sinks, m_config.overlay);
-    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioSelection, m_clock);
+    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock);
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect());
 
     for (VideoSink *sink : m_config.sinks)
@@ -136,12 +138,11 @@ void Engine::onFlush(int serial)
         m_config.subpictures->onFlush(serial);
 }
 
-void Engine::onAudioSelection(int streamId)
+void Engine::onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock)
 {
-    if (m_audioSelection.exchange(streamId) != streamId) {
-        // What is decoded of the old stream goes at once; the feed drops any straggler.
-        m_chunks.flush(m_chunks.flushSerial());
-    }
+    m_audioChoice.choose(plan, fromBlock);
+    // What is decoded of the old stream goes at once; the feed drops any straggler.
+    m_chunks.flush(m_chunks.flushSerial());
 }
 
 void Engine::onStill(int serial)

@@ -13,12 +13,13 @@
 // `wake` is called; the UI thread drains the list with takeEvents().
 //
 // Threads: constructed and destroyed on the UI thread; the NavOutput callbacks run on the
-// reader thread (and onFlush/onAudioSelection from the UI thread, when a command is queued or
+// reader thread (and onFlush/onAudioChoice from the UI thread, when a command is queued or
 // runs at once). The reader may outlive the engine inside a stuck disc read; after its stop()
 // it makes no NavOutput call.
 // m_eventMutex guards m_events, m_discMutex m_disc. Shutdown: abort every queue, then join the reader, the
 // decoders, the presenter and the audio output, the reverse of their start order.
 
+#include "dvd/engine/audiochoice.h"
 #include "dvd/engine/audiodecoder.h"
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/clock.h"
@@ -102,7 +103,7 @@ private:
     void onOpened(const DiscInfo &disc) override;
     void onBlock(const Block &block) override;
     void onFlush(int serial) override;
-    void onAudioSelection(int streamId) override;
+    void onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock) override;
     void onStill(int serial) override;
     bool waitIdle(std::chrono::milliseconds timeout) override;
     void onStateChanged() override {}
@@ -125,8 +126,8 @@ private:
     // (the decoder runs well ahead of real time).
     VideoFrameQueue m_pictures{2};
     AudioChunkQueue m_chunks{OutputRate * 150 / 1000}; // 0.15 s
-    std::atomic<int> m_audioSelection{-1};
-    AudioFeed m_feed{m_chunks, m_clock, m_audioSelection};
+    AudioChoice m_audioChoice;
+    AudioFeed m_feed{m_chunks, m_clock, m_audioChoice};
 
     // Reader thread only: the block being demultiplexed.
     Block m_block;

@@ -29,6 +29,7 @@ struct AudioChunk {
     Ticks90k pts{0};
     int serial = 0;
     int streamId = -1; // the audio stream it was decoded from
+    int choice = 0;    // the AudioChoice generation it was decoded under
 };
 
 using VideoFrameQueue = SerialQueue<VideoFrame>;

@@ -301,8 +301,13 @@ void NavReader::run()
                     next = Next::Stop;
                 } else {
                     next = handleEvent(event, buffer.data(), error, stillLength);
-                    if (next == Next::Data)
-                        block = {std::span<const std::uint8_t>(buffer.data(), std::size_t(length)), m_serial, m_offset, 0};
+                    if (next == Next::Data) {
+                        block.data = std::span<const std::uint8_t>(buffer.data(), std::size_t(length));
+                        block.serial = m_serial;
+                        block.offset = m_offset;
+                        block.number = ++m_blocks;
+                        block.audio = m_audioPlan;
+                    }
                 }
                 {
                     std::lock_guard commands(m_commandMutex);
@@ -476,6 +481,15 @@ void NavReader::readCell()
         m_state.titleLength = Ticks90k(0);
     }
     qCDebug(lcNav) << "cell: domain" << int(m_state.domain) << "title" << title << "part" << part << "known" << known;
+    // Which streams a program chain carries is told from its own packets.
+    int32_t programTitle = 0, pgcN = 0, program = 0;
+    if (dvdnav_current_title_program(nav, &programTitle, &pgcN, &program) != DVDNAV_STATUS_OK)
+        pgcN = 0;
+    const std::array<int, 5> chain{int(m_state.domain), m_state.titleSet, m_state.title, m_state.menuId, int(pgcN)};
+    if (chain != m_programChain) {
+        m_programChain = chain;
+        ++m_audioPlan.programChain;
+    }
     int32_t angle = 1, angles = 1;
     if (dvdnav_get_angle_info(nav, &angle, &angles) == DVDNAV_STATUS_OK) {
         m_state.angle = angle;
@@ -544,14 +558,18 @@ void NavReader::updateAudio()
     }
     if (m_state.domain == NavDomain::Title)
         m_state.audioStream = logical;
-    const int physical = m_state.audioPhysical[std::size_t(logical)];
-    const int base = familyBase(dvdnav_audio_stream_format(nav, std::uint8_t(logical)));
-    const int id = physical >= 0 && base >= 0 ? base + physical : NoAudioStream;
+    // The plan goes with every block read from here on; the sound follows it as it is heard.
+    for (int s = 0; s < 8; ++s) {
+        const int physical = m_state.audioPhysical[std::size_t(s)];
+        const int base = familyBase(dvdnav_audio_stream_format(nav, std::uint8_t(s)));
+        m_audioPlan.streams[std::size_t(s)] = physical >= 0 && base >= 0 ? base + physical : NoAudioStream;
+    }
+    const int id = m_audioPlan.streams[std::size_t(logical)];
+    m_audioPlan.chosen = id;
     if (id != m_state.audioStreamId) {
         qCInfo(lcNav) << "audio stream" << logical << "-> sub-stream" << Qt::hex << id;
         m_state.audioStreamId = id;
     }
-    toOutput([&](NavOutput &output) { output.onAudioSelection(id); });
 }
 
 void NavReader::updateSubpicture()
@@ -774,6 +792,8 @@ bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpict
     if (angle >= 1)
         m_state.angle = angle;
     updateAudio();
+    if (audio >= 0)
+        toOutput([this](NavOutput &output) { output.onAudioChoice(m_audioPlan, m_blocks + 1); });
     publish();
     return true;
 }

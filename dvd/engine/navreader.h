@@ -28,13 +28,14 @@
 // added to an offset applied to every later timestamp.
 //
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
-// m_inStill, m_damageReach, m_readingCarefully, m_version and m_vobuTimeRead are guarded by
-// m_navMutex; m_queue, m_commands, m_started, m_stopping and m_finished by m_commandMutex
+// m_inStill, m_damageReach, m_readingCarefully, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
+// m_programChain are guarded by m_navMutex; m_queue, m_commands, m_started, m_stopping and m_finished by m_commandMutex
 // (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
 // m_published, m_history, m_chosen and m_vobuTimes by m_snapshotMutex. m_serialCounter is
 // atomic: the UI takes a serial for a jump's flush.
 
 #include "dvd/engine/discinfo.h"
+#include "dvd/engine/audioformat.h"
 #include "dvd/engine/mediatime.h"
 
 #include <QString>
@@ -122,12 +123,16 @@ public:
         int serial = 0;
         Ticks90k offset{0};
         std::int64_t stamp = 0;
+        std::uint64_t number = 0; // blocks are numbered as read, from 1
+        AudioPlan audio;          // the streams where it was read
     };
     virtual ~NavOutput() = default;
     virtual void onOpened(const DiscInfo &disc) = 0; // the folder is checked, navigation ready
     virtual void onBlock(const Block &block) = 0; // lock released; may block
     virtual void onFlush(int serial) = 0;         // also from the UI thread, when it queues a jump
-    virtual void onAudioSelection(int streamId) = 0; // also from the UI thread (a stream change run at once)
+    // The user chose `plan.chosen`; blocks numbered `fromBlock` on carry it. Also from the UI
+    // thread (a stream change run at once).
+    virtual void onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock) = 0;
     virtual void onStill(int serial) = 0;         // lock released: show the still's picture
     virtual bool waitIdle(std::chrono::milliseconds timeout) = 0; // lock released
     virtual void onStateChanged() = 0;            // after a snapshot is published
@@ -253,6 +258,9 @@ private:
     std::atomic<int> m_aspect{0};
 
     int m_version = 1;
+    std::uint64_t m_blocks = 0;
+    AudioPlan m_audioPlan;
+    std::array<int, 5> m_programChain{}; // domain, title set, title, menu, PGC number
 
     mutable std::mutex m_snapshotMutex;
     NavSnapshot m_published;

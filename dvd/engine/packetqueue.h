@@ -3,6 +3,7 @@
 // the engine's continuous timeline, and markers that ask the decoder to drain (before a still
 // picture, so its last frame comes out).
 
+#include "dvd/engine/audioformat.h"
 #include "dvd/engine/mediatime.h"
 #include "dvd/engine/paddedbytes.h"
 #include "dvd/engine/psdemuxer.h"
@@ -25,6 +26,8 @@ struct QueuedPacket {
     int serial = 0;
     // Where the packet came from on the disc (see NavStamp); carried to the frames it makes.
     std::int64_t stamp = 0;
+    std::uint64_t block = 0; // the number of the block it came in
+    AudioPlan audio;         // the audio streams where it was read
 };
 
 class PacketQueue : public SerialQueue<QueuedPacket> {

@@ -15,12 +15,13 @@ namespace {
 
 class Feed : public ::testing::Test {
 protected:
-    AudioChunk chunk(int serial, std::int64_t pts, std::int16_t value, std::size_t frames = 480, int stream = 0x80)
+    AudioChunk chunk(int serial, std::int64_t pts, std::int16_t value, std::size_t frames = 480, int choiceMade = 0)
     {
         AudioChunk c;
         c.serial = serial;
         c.pts = Ticks90k(pts);
-        c.streamId = stream;
+        c.streamId = 0x80;
+        c.choice = choiceMade;
         c.samples.assign(frames * 2, value);
         return c;
     }
@@ -35,8 +36,8 @@ protected:
     std::chrono::steady_clock::time_point now{std::chrono::steady_clock::time_point() + 1h};
     Clock clock{[this] { return now; }};
     AudioChunkQueue chunks{48000};
-    std::atomic<int> selection{0x80};
-    AudioFeed feed{chunks, clock, selection};
+    engine::AudioChoice choice;
+    AudioFeed feed{chunks, clock, choice};
 };
 
 bool all(const std::vector<std::int16_t> &samples, std::int16_t value)
@@ -61,14 +62,19 @@ TEST_F(Feed, PlayedSoundSetsTheClockToWhatIsHeardNow)
     EXPECT_TRUE(clock.drivenByAudio(0));
 }
 
-TEST_F(Feed, ChunksOfAnotherStreamOrAnOldTimelineAreNotHeard)
+TEST_F(Feed, ChunksDecodedBeforeTheUsersChoiceOrOnAnOldTimelineAreNotHeard)
 {
-    chunks.push(chunk(0, 0, 5, 480, 0xC1));
-    chunks.push(chunk(0, 0, 6));
-    chunks.flush(1);
-    chunks.push(chunk(0, 0, 6)); // refused: older than the flush
-    chunks.push(chunk(1, 0, 8));
+    chunks.push(chunk(0, 0, 5)); // decoded before the user chose another stream
+    engine::AudioPlan plan;
+    plan.chosen = 0xC1;
+    choice.choose(plan, 1);
+    chunks.push(chunk(0, 0, 8, 480, choice.generation()));
     EXPECT_TRUE(all(pull(480), 8));
+
+    chunks.flush(1);
+    chunks.push(chunk(0, 0, 6, 480, choice.generation())); // refused: older than the flush
+    chunks.push(chunk(1, 0, 9, 480, choice.generation()));
+    EXPECT_TRUE(all(pull(480), 9));
 }
 
 TEST_F(Feed, SoundNotYetDueWaitsInSilence)

@@ -1,7 +1,9 @@
 // What a viewer does in the first minutes, on the folders authored like real discs, one table per
-// kind of flow: calling a disc menu from anywhere, the transport buttons in every state, the
-// popup's titles while a menu shows. Every row starts from a fresh control.
+// kind of flow: calling a disc menu from anywhere, a chosen stream holding to the end and across
+// the changes the disc makes, the transport buttons in every state, the popup's titles while a
+// menu shows. Every row starts from a fresh control.
 
+#include "angles.h"
 #include "controlharness.h"
 #include "player/navigationmenu.h"
 #include "tests/dvd/mediacheck.h"
@@ -197,6 +199,161 @@ TEST_F(Flows, EveryMenuCallShowsTheMenuFromEveryPlace)
         // The menu is live: its selected button plays title 1.
         QTest::keyClick(control.get(), Qt::Key_Return);
         EXPECT_TRUE(showsChapter(1, 1, 5s)) << "the menu's button plays its title";
+        }();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A chosen stream holds to the end of the title and across the changes the disc makes.
+
+enum class Kind { Audio, Subpicture, DisplayOff, Angle };
+enum class Across { DiscChapterChange, TitleEndIntoMenu, TitleEndIntoNextTitle, UserChapterJump, UserTitleJumpAndBack, TitleEnd };
+
+struct StreamRow {
+    const char *name;
+    std::string_view disc;
+    Kind kind;
+    int value;
+    Across across;
+};
+
+TEST_F(Flows, AChosenStreamHoldsToTheEndAndAcrossTheDiscsChanges)
+{
+    const StreamRow rows[] = {
+        {"audio 2 across a chapter change the disc makes", "flows", Kind::Audio, 2, Across::DiscChapterChange},
+        {"audio 1 (MPEG) to the end of a title that calls the title menu", "basic", Kind::Audio, 1, Across::TitleEndIntoMenu},
+        {"audio 2 (LPCM) to the end of a title that calls the title menu", "basic", Kind::Audio, 2, Across::TitleEndIntoMenu},
+        {"audio 2 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 2, Across::TitleEndIntoNextTitle},
+        {"audio 1 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 1, Across::TitleEndIntoNextTitle},
+        {"audio 1 after a chapter jump", "flows", Kind::Audio, 1, Across::UserChapterJump},
+        {"audio 2 into a title without it and back", "flows", Kind::Audio, 2, Across::UserTitleJumpAndBack},
+        {"subpicture 1 across a chapter change the disc makes", "flows", Kind::Subpicture, 1, Across::DiscChapterChange},
+        {"subpicture 1 to the end of the title", "flows", Kind::Subpicture, 1, Across::TitleEnd},
+        {"display off across a chapter change the disc makes", "flows", Kind::DisplayOff, 0, Across::DiscChapterChange},
+        {"angle 2 to the end of the title", "angles", Kind::Angle, 2, Across::TitleEnd},
+    };
+    for (const StreamRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        fresh();
+        [&] {
+        const bool angles = row.disc == "angles";
+        if (angles) {
+            control->setDVDDirectory(fixtures::angles::dir() + QLatin1Char('/'));
+            control->Play();
+            ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && control->AngleCount() == 2; }));
+        } else {
+            play(row.disc);
+            ASSERT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
+        }
+        const fixtures::Title &t = row.disc == "basic" ? fixtures::basic::titles[0] : flows::titles[0];
+        const int last = int(t.chapters.size());
+        const bool atEnd = row.across == Across::TitleEndIntoMenu || row.across == Across::TitleEndIntoNextTitle || row.across == Across::TitleEnd;
+        if (!angles) {
+            control->PlayChapterInTitle(1, atEnd ? last : 1);
+            ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, t.chapters[std::size_t(atEnd ? last - 1 : 0)].colour); }));
+        }
+        switch (row.kind) {
+        case Kind::Audio: control->setCurrentAudioStream(row.value); break;
+        case Kind::Subpicture:
+            control->setSubpictureOn(DvdTrue);
+            control->setCurrentSubpictureStream(row.value);
+            break;
+        case Kind::DisplayOff:
+            control->setSubpictureOn(DvdTrue);
+            control->setSubpictureOn(DvdFalse);
+            break;
+        case Kind::Angle: control->setCurrentAngle(row.value); break;
+        }
+
+        if (row.kind == Kind::Audio) {
+            const int chosen = t.audio[std::size_t(row.value)].toneHz;
+            ASSERT_EQ(toneOfNext(600) == chosen || toneOfNext(300) == chosen, true) << "the chosen stream is heard";
+            switch (row.across) {
+            case Across::DiscChapterChange: {
+                const std::vector<int> tones = tonesUntil([&] { return shows(kPictureCentre, t.chapters[1].colour); });
+                const std::vector<int> after = tonesUntil([] { return false; }, 1500ms);
+                for (int tone : tones)
+                    EXPECT_EQ(tone, chosen) << describe(tones);
+                for (int tone : after)
+                    EXPECT_EQ(tone, chosen) << "after the change: " << describe(after);
+                EXPECT_EQ(control->CurrentAudioStream(), row.value);
+                break;
+            }
+            case Across::TitleEndIntoMenu: {
+                const std::vector<int> tones = tonesUntil([&] { return shows(kMenuBackground, fixtures::kMenuGrey); });
+                ASSERT_GE(tones.size(), 4u);
+                // The last window may hold the menu's silence.
+                for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+                    EXPECT_EQ(tones[i], chosen) << "window " << i << ": " << describe(tones);
+                break;
+            }
+            case Across::TitleEndIntoNextTitle: {
+                // Title 2 carries only stream 0 (its own tone): that is what is heard there.
+                const int fallback = flows::titles[1].audio[0].toneHz;
+                const std::vector<int> tones = tonesUntil([&] { return showsChapter(2, 1, 0ms); });
+                const std::vector<int> after = tonesUntil([] { return false; }, 2000ms);
+                ASSERT_GE(tones.size(), 4u);
+                for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+                    EXPECT_EQ(tones[i], chosen) << "title 1, window " << i << ": " << describe(tones);
+                for (std::size_t i = 1; i < after.size(); ++i)
+                    EXPECT_EQ(after[i], fallback) << "title 2, window " << i << ": " << describe(after);
+                EXPECT_EQ(control->CurrentAudioStream(), row.value) << "the disc's choice is left as it was";
+                break;
+            }
+            case Across::UserChapterJump:
+                ASSERT_TRUE(playChapter(1, 3));
+                toneOfNext(300);
+                EXPECT_EQ(toneOfNext(400), chosen);
+                EXPECT_EQ(control->CurrentAudioStream(), row.value);
+                break;
+            case Across::UserTitleJumpAndBack: {
+                const int fallback = flows::titles[1].audio[0].toneHz;
+                control->PlayTitle(2);
+                ASSERT_TRUE(showsChapter(2, 1));
+                toneOfNext(300);
+                EXPECT_EQ(toneOfNext(600), fallback) << "title 2 carries only its first stream";
+                EXPECT_EQ(control->CurrentAudioStream(), row.value) << "the disc's choice is left as it was";
+                control->PlayTitle(1);
+                ASSERT_TRUE(showsChapter(1, 1));
+                toneOfNext(300);
+                EXPECT_EQ(toneOfNext(400), chosen) << "the choice returns where the stream exists";
+                break;
+            }
+            case Across::TitleEnd: break;
+            }
+            return;
+        }
+
+        // Pictures: what shows until the place changes, sampled every few tens of milliseconds.
+        const auto expectedShown = [&]() -> bool {
+            switch (row.kind) {
+            case Kind::Subpicture:
+                return shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
+            case Kind::DisplayOff:
+                return !shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
+            case Kind::Angle: return shows(kPictureCentre, fixtures::angles::kAngleColours[1]);
+            case Kind::Audio: break;
+            }
+            return false;
+        };
+        ASSERT_TRUE(eventually(expectedShown, 3s)) << "the choice shows";
+        const auto endReached = [&] {
+            if (row.across == Across::DiscChapterChange)
+                return shows(kPictureCentre, t.chapters[1].colour) && (hear(1500), true);
+            return !stillPlaying() || (!angles && !playing(1));
+        };
+        int samples = 0, wrong = 0;
+        while (!endReached() && samples < 500) {
+            ++samples;
+            if (!expectedShown() && playing(1))
+                ++wrong;
+            hear(40);
+        }
+        EXPECT_GT(samples, 5);
+        EXPECT_EQ(wrong, 0) << "pictures without the choice, of " << samples;
+        if (row.across == Across::DiscChapterChange) {
+            EXPECT_TRUE(expectedShown()) << "after the chapter change";
+        }
         }();
     }
 }

@@ -51,8 +51,8 @@ TEST(Pause, TheFeedPlaysSilenceAndKeepsTheSound)
     FakeTime time;
     Clock clock(time.source());
     engine::AudioChunkQueue chunks(8);
-    std::atomic<int> selection{0x80};
-    engine::AudioFeed feed(chunks, clock, selection);
+    engine::AudioChoice choice;
+    engine::AudioFeed feed(chunks, clock, choice);
     engine::AudioChunk chunk;
     chunk.samples.assign(480 * 2, std::int16_t(1000));
     chunk.pts = Ticks90k(0);
