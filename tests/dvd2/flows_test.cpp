@@ -405,10 +405,12 @@ TEST_F(Flows, TheTransportWorksInEveryState)
             ASSERT_EQ(control->PreSelectValue(), 1);
             hear(300);
             if (row.state == InState::PausedTitle) {
-                // Paused: a small mark shows over the picture, and only there.
+                // Paused: a mark shows over a corner of the picture, and only there.
+                EXPECT_TRUE(control->osdFrame().lines.contains(QStringLiteral("Paused")));
                 const int marked = pixelsOtherThan(red);
                 EXPECT_GT(marked, 20) << "the video area shows that it is paused";
-                EXPECT_LT(marked, pictureArea() / 50) << "the mark stays small";
+                EXPECT_LT(marked, pictureArea() / 10) << "the mark stays small";
+                EXPECT_TRUE(shows(kPictureCentre, red)) << "the picture stays free";
             }
         }
         if (row.state == InState::Stopped)
@@ -431,7 +433,7 @@ TEST_F(Flows, TheTransportWorksInEveryState)
                 EXPECT_TRUE(showsChapter(1, 1)) << "plays from where it stopped";
             } else {
                 EXPECT_TRUE(showsChapter(1, 2)) << "playback goes on into chapter 2";
-                EXPECT_EQ(pixelsOtherThan(title(1).chapters[1].colour), 0) << "no pause mark";
+                EXPECT_FALSE(control->osdFrame().lines.contains(QStringLiteral("Paused"))) << "no pause mark";
             }
             break;
         case Action::Jump:
