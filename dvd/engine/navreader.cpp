@@ -4,6 +4,9 @@
 #include "dvd/engine/audiodecoder.h"
 #include "dvd/engine/enginelog.h"
 #include "dvd/engine/lingeringthreads.h"
+#include "dvd/engine/readfailure.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <cstdarg>
@@ -688,6 +691,30 @@ void NavReader::ensureRunning()
     }
     if (m_state.domain == NavDomain::Stopped)
         throw DvdError("The disc has stopped");
+}
+
+ReadPlace NavReader::readPlace() const
+{
+    dvdnav_t *nav = m_nav.get();
+    ReadPlace place;
+    place.titleSet = m_state.titleSet;
+    if (dvdnav_is_domain_vts(nav))
+        place.kind = VobKind::TitleSetTitles;
+    else if (dvdnav_is_domain_vtsm(nav))
+        place.kind = VobKind::TitleSetMenu;
+    else
+        place.kind = VobKind::VideoManager;
+    if (place.kind == VobKind::VideoManager)
+        place.titleSet = 0;
+    // The folder is a VIDEO_TS directory, or holds one.
+    QDir folder(m_directory);
+    if (!folder.exists(QStringLiteral("VIDEO_TS.IFO")) && folder.exists(QStringLiteral("VIDEO_TS")))
+        folder.cd(QStringLiteral("VIDEO_TS"));
+    const QString set = QString::number(place.titleSet).rightJustified(2, QLatin1Char('0'));
+    place.titleParts = 1;
+    for (int part = 2; part <= 9 && folder.exists(QStringLiteral("VTS_%1_%2.VOB").arg(set).arg(part)); ++part)
+        place.titleParts = part;
+    return place;
 }
 
 void NavReader::leaveStill()

@@ -37,6 +37,7 @@
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/mediatime.h"
+#include "dvd/engine/readfailure.h"
 
 #include <QString>
 #include <array>
@@ -213,6 +214,7 @@ private:
     void holdStill(int length);
     void ensureRunning();
     void leaveStill();
+    ReadPlace readPlace() const;
     template <class Action>
     void jump(const char *what, Action action);
     void resumeHere(const NavPosition &position); // reader thread

@@ -72,11 +72,11 @@ bool NavReader::readPastDamage(std::uint8_t *buffer, int &event, int &length)
 
 QString NavReader::unreadableMessage() const
 {
+    // In words, with the file and title set named (libdvdnav's own text says neither).
+    const QString why = QString::fromUtf8(dvdnav_err_to_string(m_nav.get()));
     if (m_state.domain == NavDomain::Title && m_state.title > 0)
-        return QStringLiteral("The disc cannot be read beyond this point (title %1, chapter %2): it may be scratched or dirty")
-            .arg(m_state.title)
-            .arg(m_state.chapter);
-    return QStringLiteral("The disc cannot be read here: it may be scratched or dirty");
+        return describeReadFailure(why, readPlace(), QStringLiteral("title %1, chapter %2").arg(m_state.title).arg(m_state.chapter));
+    return describeReadFailure(why, readPlace());
 }
 
 } // namespace engine

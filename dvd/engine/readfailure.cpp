@@ -1,0 +1,62 @@
+#include "dvd/engine/readfailure.h"
+
+#include <QRegularExpression>
+
+namespace engine {
+
+namespace {
+
+// libdvdread's file kinds in libdvdnav's open message: 2 menu VOBs, 3 title VOBs.
+constexpr int MenuVobs = 2;
+constexpr int TitleVobs = 3;
+
+QString files(const ReadPlace &place)
+{
+    const QString set = QString::number(place.titleSet).rightJustified(2, QLatin1Char('0'));
+    switch (place.kind) {
+    case VobKind::VideoManager: return QStringLiteral("VIDEO_TS.VOB, the disc's first menus,");
+    case VobKind::TitleSetMenu: return QStringLiteral("VTS_%1_0.VOB, the menus of title set %2,").arg(set).arg(place.titleSet);
+    case VobKind::TitleSetTitles:
+        if (place.titleParts > 1)
+            return QStringLiteral("VTS_%1_1.VOB to VTS_%1_%2.VOB, the video of title set %3,")
+                .arg(set)
+                .arg(place.titleParts)
+                .arg(place.titleSet);
+        return QStringLiteral("VTS_%1_1.VOB, the video of title set %2,").arg(set).arg(place.titleSet);
+    }
+    return {};
+}
+
+} // namespace
+
+QString describeReadFailure(const QString &libdvdnavText, ReadPlace place, const QString &where)
+{
+    static const QRegularExpression opening(QStringLiteral("Error opening vtsN=(\\d+), domain=(\\d+)"));
+    QString what;
+    if (const QRegularExpressionMatch m = opening.match(libdvdnavText); m.hasMatch()) {
+        const int set = m.captured(1).toInt();
+        const int kind = m.captured(2).toInt();
+        if (kind == MenuVobs || kind == TitleVobs) {
+            if (set != place.titleSet)
+                place.titleParts = 1;
+            place.titleSet = set;
+            place.kind = set == 0 ? VobKind::VideoManager : kind == TitleVobs ? VobKind::TitleSetTitles : VobKind::TitleSetMenu;
+        }
+        what = QStringLiteral("is missing or cannot be opened");
+    } else if (libdvdnavText.contains(QLatin1String("Expected NAV packet"))) {
+        what = QStringLiteral("is damaged (a navigation pack is missing where the disc's tables place one)");
+    } else if (libdvdnavText.contains(QLatin1String("Error reading"))) {
+        what = QStringLiteral("is cut short, empty or unreadable there");
+    } else {
+        QString text = libdvdnavText.trimmed();
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        what = text.isEmpty() ? QStringLiteral("cannot be read") : QStringLiteral("cannot be read (%1)").arg(text);
+    }
+    if (where.isEmpty())
+        return QStringLiteral("Cannot read the disc: %1 %2").arg(files(place), what);
+    return QStringLiteral("The disc cannot be read beyond this point (%1): %2 %3, or the disc is scratched or dirty")
+        .arg(where, files(place), what);
+}
+
+} // namespace engine

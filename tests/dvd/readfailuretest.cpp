@@ -1,0 +1,51 @@
+// libdvdnav's words for a failed read, as the viewer is told them: the file and title set named.
+
+#include "dvd/engine/readfailure.h"
+
+#include <gtest/gtest.h>
+
+using engine::ReadPlace;
+using engine::VobKind;
+
+namespace {
+
+struct FailureRow {
+    const char *libdvdnav;
+    ReadPlace place;
+    const char *where;
+    const char *says;
+};
+
+TEST(ReadFailure, NamesTheFileAndTheTitleSet)
+{
+    const FailureRow rows[] = {
+        // An open failure says where itself: title VOBs (3) or menu VOBs (2) of a title set.
+        {"Error opening vtsN=1, domain=3.", {VobKind::VideoManager, 0, 1}, "",
+         "Cannot read the disc: VTS_01_1.VOB, the video of title set 1, is missing or cannot be opened"},
+        {"Error opening vtsN=12, domain=2.", {VobKind::TitleSetTitles, 3, 2}, "",
+         "Cannot read the disc: VTS_12_0.VOB, the menus of title set 12, is missing or cannot be opened"},
+        {"Error opening vtsN=0, domain=2.", {VobKind::TitleSetTitles, 1, 1}, "",
+         "Cannot read the disc: VIDEO_TS.VOB, the disc's first menus, is missing or cannot be opened"},
+        {"Error opening vtsN=2, domain=3.", {VobKind::TitleSetTitles, 2, 3}, "",
+         "Cannot read the disc: VTS_02_1.VOB to VTS_02_3.VOB, the video of title set 2, is missing or cannot be opened"},
+        {"Expected NAV packet but none found.", {VobKind::TitleSetTitles, 1, 1}, "",
+         "Cannot read the disc: VTS_01_1.VOB, the video of title set 1, is damaged (a navigation pack is missing where the "
+         "disc's tables place one)"},
+        {"Error reading NAV packet.", {VobKind::TitleSetMenu, 4, 1}, "",
+         "Cannot read the disc: VTS_04_0.VOB, the menus of title set 4, is cut short, empty or unreadable there"},
+        {"Error reading from DVD.", {VobKind::VideoManager, 0, 1}, "",
+         "Cannot read the disc: VIDEO_TS.VOB, the disc's first menus, is cut short, empty or unreadable there"},
+        // In a title, where playback stopped comes first.
+        {"Error reading NAV packet.", {VobKind::TitleSetTitles, 1, 1}, "title 1, chapter 2",
+         "The disc cannot be read beyond this point (title 1, chapter 2): VTS_01_1.VOB, the video of title set 1, is cut "
+         "short, empty or unreadable there, or the disc is scratched or dirty"},
+        // Anything else keeps libdvdnav's words, after the file's name.
+        {"Something new.", {VobKind::TitleSetTitles, 1, 1}, "",
+         "Cannot read the disc: VTS_01_1.VOB, the video of title set 1, cannot be read (Something new)"},
+        {"", {VobKind::TitleSetTitles, 1, 1}, "", "Cannot read the disc: VTS_01_1.VOB, the video of title set 1, cannot be read"},
+    };
+    for (const FailureRow &row : rows)
+        EXPECT_EQ(engine::describeReadFailure(QString::fromUtf8(row.libdvdnav), row.place, QString::fromUtf8(row.where)).toStdString(), row.says) << row.libdvdnav;
+}
+
+} // namespace
