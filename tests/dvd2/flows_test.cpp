@@ -50,19 +50,29 @@ protected:
         return showsChapter(t, chapter);
     }
 
-    // Lets `ms` of sound be heard (the paced output runs in real time), the UI loop running.
+    // The capture goes with the engine: at the disc's end, or at Stop, there is none.
+    bool hearing() const { return control->engine() != nullptr && capture != nullptr; }
+
+    // Lets `ms` of sound be heard (the paced output runs in real time), the UI loop running;
+    // without sound, `ms` of the UI loop.
     void hear(int ms)
     {
+        if (!hearing()) {
+            QTest::qWait(ms);
+            return;
+        }
         const std::size_t until = capture->capturedFrames() + std::size_t(ms) * 48;
-        eventually([&] { return capture->capturedFrames() >= until; }, std::chrono::milliseconds(ms) + 10s);
+        eventually([&] { return !hearing() || capture->capturedFrames() >= until; }, std::chrono::milliseconds(ms) + 10s);
     }
 
-    // The dominant tone of the next `ms` of sound.
+    // The dominant tone of the next `ms` of sound; -1 when there is no sound to hear.
     int toneOfNext(int ms)
     {
+        if (!hearing())
+            return -1;
         const std::size_t from = capture->capturedFrames();
         const std::size_t frames = std::size_t(ms) * 48;
-        if (!eventually([&] { return capture->capturedFrames() >= from + frames; }, 10s))
+        if (!eventually([&] { return !hearing() || capture->capturedFrames() >= from + frames; }, 10s) || !hearing())
             return -1;
         const std::vector<std::int16_t> all = capture->captured();
         const std::span<const std::int16_t> window(all.data() + from * 2, frames * 2);
