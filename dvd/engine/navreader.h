@@ -233,6 +233,7 @@ private:
     [[noreturn]] void fail(const char *what);
 
     const QString m_directory;
+    QString m_readFailure; // libdvdnav's words for the read that failed first (reader thread)
     NavOutput &m_output;
     std::shared_mutex m_outputGate;
     bool m_outputClosed = false;

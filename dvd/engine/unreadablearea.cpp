@@ -32,6 +32,7 @@ bool NavReader::readPastDamage(std::uint8_t *buffer, int &event, int &length)
 {
     dvdnav_t *nav = m_nav.get();
     const QString why = QString::fromUtf8(dvdnav_err_to_string(nav));
+    m_readFailure = why;
     std::uint32_t position = m_state.sector, pgcLength = m_state.pgcLength;
     dvdnav_get_position(nav, &position, &pgcLength);
     qCWarning(lcNav) << "read failed at sector" << position << "of" << pgcLength << ":" << why;
@@ -72,8 +73,9 @@ bool NavReader::readPastDamage(std::uint8_t *buffer, int &event, int &length)
 
 QString NavReader::unreadableMessage() const
 {
-    // In words, with the file and title set named (libdvdnav's own text says neither).
-    const QString why = QString::fromUtf8(dvdnav_err_to_string(m_nav.get()));
+    // In words, with the file and title set named (libdvdnav's own text says neither). The
+    // first failure says what is wrong; the steps past it only fail in turn.
+    const QString &why = m_readFailure;
     if (m_state.domain == NavDomain::Title && m_state.title > 0)
         return describeReadFailure(why, readPlace(), QStringLiteral("title %1, chapter %2").arg(m_state.title).arg(m_state.chapter));
     return describeReadFailure(why, readPlace());

@@ -436,11 +436,15 @@ TEST_F(Flows, TheTransportWorksInEveryState)
         switch (row.action) {
         case Action::Play:
         case Action::Space:
+            if (row.state == InState::Stopped) {
+                // The disc is opened again first (off the UI thread).
+                EXPECT_TRUE(showsChapter(1, 1)) << "plays from where it stopped";
+                EXPECT_EQ(control->PreSelectValue(), 0) << "not paused";
+                break;
+            }
             EXPECT_EQ(control->PreSelectValue(), 0) << "not paused";
             if (row.state == InState::PausedMenu) {
                 EXPECT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
-            } else if (row.state == InState::Stopped) {
-                EXPECT_TRUE(showsChapter(1, 1)) << "plays from where it stopped";
             } else {
                 EXPECT_TRUE(showsChapter(1, 2)) << "playback goes on into chapter 2";
                 EXPECT_FALSE(control->osdFrame().lines.contains(QStringLiteral("Paused"))) << "no pause mark";
