@@ -1,8 +1,8 @@
 #include "dir/volumes.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
-#include <QStorageInfo>
 #include <algorithm>
 
 namespace {
@@ -20,7 +20,7 @@ bool isPseudoFileSystem(const QByteArray &type)
     static const QSet<QByteArray> pseudo = {
         "autofs", "binfmt_misc", "bpf", "cgroup", "cgroup2", "configfs", "debugfs", "devpts",
         "devtmpfs", "efivarfs", "fusectl", "hugetlbfs", "mqueue", "nsfs", "overlay", "proc",
-        "pstore", "ramfs", "rpc_pipefs", "securityfs", "sysfs", "tmpfs", "tracefs",
+        "pstore", "ramfs", "rootfs", "rpc_pipefs", "securityfs", "sysfs", "tmpfs", "tracefs",
     };
     return pseudo.contains(type);
 }
@@ -31,9 +31,10 @@ bool isDriveLetterRoot(const QString &rootPath)
         && rootPath[2] == QLatin1Char('/');
 }
 
-Volume describe(const QStorageInfo &storage)
+Volume describe(const MountEntry &mount)
 {
-    return {storage.rootPath(), storage.displayName()};
+    const QString label = volumeLabel(mount);
+    return {mount.mountPoint, label.isEmpty() ? mount.mountPoint : label};
 }
 
 } // namespace
@@ -60,21 +61,20 @@ bool isPickableVolume(const QString &rootPath, const QByteArray &fileSystemType,
     return removable && !isPseudoFileSystem(fileSystemType);
 }
 
-QList<Volume> pickableVolumes()
+QList<Volume> pickableVolumes(const QList<MountEntry> &mounts, const QString &homePath)
 {
-    const QString homeRoot = QStorageInfo(QDir::homePath()).rootPath();
+    const QString homeRoot = volumeOf(homePath, mounts).rootPath;
+    // The last mount on a place is the one seen there.
+    QHash<QString, const MountEntry *> seenAt;
+    for (const MountEntry &mount : mounts)
+        seenAt.insert(mount.mountPoint, &mount);
     QList<Volume> volumes;
-    QSet<QString> seen;
-    for (const QStorageInfo &storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || !storage.isReady() || seen.contains(storage.rootPath()))
-            continue;
-        if (!isPickableVolume(storage.rootPath(), storage.fileSystemType(), homeRoot))
-            continue;
-        seen.insert(storage.rootPath());
-        volumes << describe(storage);
+    for (const MountEntry *mount : std::as_const(seenAt)) {
+        if (isPickableVolume(mount->mountPoint, mount->fileSystemType, homeRoot))
+            volumes << describe(*mount);
     }
     auto rank = [&](const Volume &v) { return v.rootPath == QLatin1String("/") ? 0 : v.rootPath == homeRoot ? 1 : 2; };
-    std::stable_sort(volumes.begin(), volumes.end(), [&](const Volume &a, const Volume &b) {
+    std::sort(volumes.begin(), volumes.end(), [&](const Volume &a, const Volume &b) {
         if (rank(a) != rank(b))
             return rank(a) < rank(b);
         return a.rootPath.compare(b.rootPath, PathCase) < 0;
@@ -82,19 +82,27 @@ QList<Volume> pickableVolumes()
     return volumes;
 }
 
-Volume volumeOf(const QString &directory)
+QList<Volume> pickableVolumes()
 {
-    const QList<QStorageInfo> mounted = QStorageInfo::mountedVolumes();
+    return pickableVolumes(currentMounts(), QDir::homePath());
+}
+
+Volume volumeOf(const QString &directory, const QList<MountEntry> &mounts)
+{
     // Of two mounts on one place the later hides the earlier, hence ">=".
-    const QStorageInfo *best = nullptr;
-    for (const QStorageInfo &storage : mounted) {
-        if (storage.isValid() && isWithin(directory, storage.rootPath())
-            && (!best || storage.rootPath().size() >= best->rootPath().size()))
-            best = &storage;
+    const MountEntry *best = nullptr;
+    for (const MountEntry &mount : mounts) {
+        if (isWithin(directory, mount.mountPoint) && (!best || mount.mountPoint.size() >= best->mountPoint.size()))
+            best = &mount;
     }
     if (best)
         return describe(*best);
     // Nothing mounted contains it (no mount table to read): the top of its path stands in.
     const QString top = isDriveLetterRoot(directory.left(3)) ? directory.left(3) : QStringLiteral("/");
     return {top, top};
+}
+
+Volume volumeOf(const QString &directory)
+{
+    return volumeOf(directory, currentMounts());
 }
