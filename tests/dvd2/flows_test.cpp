@@ -237,6 +237,7 @@ TEST_F(Flows, AChosenStreamHoldsToTheEndAndAcrossTheDiscsChanges)
         {"audio 1 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 1, Across::TitleEndIntoNextTitle},
         {"audio 1 after a chapter jump", "flows", Kind::Audio, 1, Across::UserChapterJump},
         {"audio 2 into a title without it and back", "flows", Kind::Audio, 2, Across::UserTitleJumpAndBack},
+        {"audio 1 into another title set's title without it and back", "basic", Kind::Audio, 1, Across::UserTitleJumpAndBack},
         {"subpicture 1 across a chapter change the disc makes", "flows", Kind::Subpicture, 1, Across::DiscChapterChange},
         {"subpicture 1 to the end of the title", "flows", Kind::Subpicture, 1, Across::TitleEnd},
         {"display off across a chapter change the disc makes", "flows", Kind::DisplayOff, 0, Across::DiscChapterChange},
@@ -317,16 +318,20 @@ TEST_F(Flows, AChosenStreamHoldsToTheEndAndAcrossTheDiscsChanges)
                 EXPECT_EQ(control->CurrentAudioStream(), row.value);
                 break;
             case Across::UserTitleJumpAndBack: {
-                const int fallback = flows::titles[1].audio[0].toneHz;
+                const fixtures::Title &other = row.disc == "basic" ? fixtures::basic::titles[1] : flows::titles[1];
+                const int fallback = other.audio[0].toneHz;
                 control->PlayTitle(2);
-                ASSERT_TRUE(showsChapter(2, 1));
+                ASSERT_TRUE(eventually([&] { return playing(2) && shows(kPictureCentre, other.chapters[0].colour); }));
                 toneOfNext(300);
                 EXPECT_EQ(toneOfNext(600), fallback) << "title 2 carries only its first stream";
-                EXPECT_EQ(control->CurrentAudioStream(), row.value) << "the disc's choice is left as it was";
+                // Where the title set declares the stream the choice stays; where it has no such
+                // stream at all, its own first one is the current one.
+                EXPECT_EQ(control->CurrentAudioStream(), row.value < int(other.audio.size()) ? row.value : 0);
                 control->PlayTitle(1);
-                ASSERT_TRUE(showsChapter(1, 1));
+                ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, t.chapters[0].colour); }));
                 toneOfNext(300);
                 EXPECT_EQ(toneOfNext(400), chosen) << "the choice returns where the stream exists";
+                EXPECT_EQ(control->CurrentAudioStream(), row.value);
                 break;
             }
             case Across::TitleEnd: break;
