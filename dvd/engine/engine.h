@@ -107,6 +107,7 @@ private:
     void onStill(int serial) override;
     bool waitIdle(std::chrono::milliseconds timeout) override;
     void onStateChanged() override {}
+    bool holding() const override { return m_clock.paused(); }
     void onStopped(const QString &error) override;
 
     void route(const EsPacket &packet);

@@ -360,7 +360,7 @@ void NavReader::run()
                     std::lock_guard lock(m_commandMutex);
                     commands = m_commands;
                 }
-                waitIdle(std::chrono::minutes(1));
+                playOut(commands);
                 {
                     std::lock_guard lock(m_commandMutex);
                     if (m_commands != commands && !m_stopping)
@@ -715,6 +715,30 @@ ReadPlace NavReader::readPlace() const
     for (int part = 2; part <= 9 && folder.exists(QStringLiteral("VTS_%1_%2.VOB").arg(set).arg(part)); ++part)
         place.titleParts = part;
     return place;
+}
+
+void NavReader::playOut(std::uint64_t commands)
+{
+    // A minute of playing time at most (an output that never drains must not keep playback
+    // alive), but however long the viewer pauses: a pause in the disc's last seconds must not
+    // end it.
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (!waitIdle(std::chrono::milliseconds(250))) {
+        if (stopRequested())
+            return;
+        {
+            std::lock_guard lock(m_commandMutex);
+            if (m_commands != commands)
+                return;
+        }
+        bool paused = false;
+        toOutput([&](NavOutput &output) { paused = output.holding(); });
+        if (paused)
+            deadline = Clock::now() + std::chrono::minutes(1);
+        else if (Clock::now() > deadline)
+            return;
+    }
 }
 
 void NavReader::leaveStill()

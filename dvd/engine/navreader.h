@@ -138,6 +138,8 @@ public:
     virtual bool waitIdle(std::chrono::milliseconds timeout) = 0; // lock released
     virtual void onStateChanged() = 0;            // after a snapshot is published
     virtual void onStopped(const QString &error) = 0; // the disc ended (empty) or failed
+    // The viewer has paused: what is queued does not play out meanwhile. Any thread.
+    virtual bool holding() const { return false; }
 };
 
 // A place in a title to come back to.
@@ -214,6 +216,7 @@ private:
     void holdStill(int length);
     void ensureRunning();
     void leaveStill();
+    void playOut(std::uint64_t commands); // reader thread, no lock held
     ReadPlace readPlace() const;
     template <class Action>
     void jump(const char *what, Action action);

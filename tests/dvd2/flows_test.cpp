@@ -473,6 +473,24 @@ TEST_F(Flows, TheTransportWorksInEveryState)
     }
 }
 
+// A pause in the disc's last seconds lasts as long as the viewer wants: the reader has read to
+// the end long before, and what it waits for does not play out while paused.
+TEST_F(Flows, APauseAtTheDiscsEndHoldsForLongerThanAMinute)
+{
+    ASSERT_TRUE(atRootMenu());
+    ASSERT_TRUE(playChapter(2, 2)); // the disc's last chapter: Exit follows
+    hear(2400); // the reader has met the end by now
+    QTest::keyClick(control.get(), Qt::Key_Space);
+    ASSERT_EQ(control->PreSelectValue(), 1);
+    QTest::qWait(65000);
+    ASSERT_TRUE(stillPlaying()) << "playback ended during the pause";
+    EXPECT_EQ(control->PreSelectValue(), 1);
+    EXPECT_TRUE(showsChapter(2, 2, 1s)) << "the paused picture stays";
+    QTest::keyClick(control.get(), Qt::Key_Space);
+    EXPECT_TRUE(eventually([&] { return !stillPlaying(); }, 10s)) << "the rest plays and the disc ends";
+    EXPECT_TRUE(control->errorLine().isEmpty()) << control->errorLine().toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Title and chapter where the disc is, and the popup built from them.
 
