@@ -14,8 +14,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# -noreset: by default the server resets when its last client leaves and drops whoever connects
+# meanwhile, so a program started just after the previous one ended could not connect.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }

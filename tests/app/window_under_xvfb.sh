@@ -14,9 +14,10 @@ set -Eeuo pipefail
 exe=$1
 wm=${2:-none}
 work=$(mktemp -d)
-pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Only jobs still running: the number of one that has ended may already be another process's,
+  # such as the X server of a test running alongside.
+  for p in $(jobs -pr); do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -25,9 +26,10 @@ fail() { echo "FAIL ($wm): $*" >&2; exit 1; }
 
 screen_w=1280 screen_h=1024
 # A display of our own; -displayfd tells us which number it took.
+# -noreset: by default the server resets when its last client leaves and drops whoever connects
+# meanwhile, so a program started just after the previous one ended could not connect.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -36,7 +38,6 @@ export QT_QPA_PLATFORM=xcb
 
 start_openbox() { # start_openbox [ARGS...]
   openbox "$@" >"$work/wm.log" 2>&1 &
-  pids+=($!)
   for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
   # openbox announces itself before it manages windows, and a window mapped in between may
   # never be managed: map small probe windows until one gets a frame.
@@ -105,7 +106,6 @@ start_program() {
   [ -n "${2:-}" ] && printf '%b' "$2" > "$dir/Cordalune.ini"
   (cd / && exec "$dir/cordalune") >"$dir/out.log" 2>&1 &
   pid=$!
-  pids+=($pid)
   id=""
   for _ in $(seq 600); do
     id=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n1 || true)
@@ -290,7 +290,6 @@ dialogs_case() {
   printf '[Form]\nFormTop=60\nFormLeft=80\nFormWidth=800\nFormHeight=600\n[Option]\nDVDDirectory=%s\n' "$long" >"$dir/Cordalune.ini"
   (cd / && exec "$dir/cordalune") >"$dir/out.log" 2>&1 &
   pid=$!
-  pids+=($pid)
   box=$(wait_named cordalune)
   [ -n "$box" ] || fail "dialogs: no start-up error report"
   on_screen "dialogs: the start-up error report" "$box"

@@ -22,9 +22,10 @@ done
 
 work=$(mktemp -d)
 chmod 755 "$work" # the read-only case runs as another user when we are root
-pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Only jobs still running: the number of one that has ended may already be another process's,
+  # such as the X server of a test running alongside.
+  for p in $(jobs -pr); do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
@@ -115,9 +116,10 @@ if [ "${#with_file[@]}" -ne 2 ] || [ "${with_file[1]}" != "/media/some disc" ]; 
 fi
 
 # --- a display of our own; -displayfd tells us which number it took ---
+# -noreset: by default the server resets when its last client leaves and drops whoever connects
+# meanwhile, so a program started just after the previous one ended could not connect.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 DISPLAY=":$(head -n1 "$work/display")"
@@ -169,14 +171,12 @@ start() {
   shift
   (cd / && exec "$@" "${command[@]}") >"$work/$name.log" 2>&1 &
   pid=$!
-  pids+=("$pid")
 }
 start_with() {
   local name=$1 argv
   mapfile -d '' argv < <(exec_argv "$2")
   (cd / && exec "${argv[@]}") </dev/null >"$work/$name.log" 2>&1 &
   pid=$!
-  pids+=("$pid")
 }
 
 # disc_shown WINDOW: waits until the video area (above the bar) shows the fixture's red or blue;
