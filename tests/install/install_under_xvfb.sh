@@ -146,7 +146,12 @@ exit_status() { # exit_status PID: the exit status of a process that has ended
 }
 # Return on a message box: its OK takes the press, the box and perhaps the program end before the
 # release arrives, which xdotool reports as an error; what the press did is checked afterwards.
-press_return() { xdotool key --window "$1" Return 2>/dev/null || true; }
+# xdotool then never sends the release, and the server (which keeps its state from one program to
+# the next) would repeat the held key into the next program's message box: release it anyway.
+press_return() {
+  xdotool key --window "$1" Return 2>/dev/null || true
+  xdotool keyup Return
+}
 client_size() { xwininfo -id "$1" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w, h}'; }
 main_window() { # main_window -> the id of the main window once its size has settled
   local id size previous=""
