@@ -61,15 +61,19 @@ void DvdEngineControl::paintOsd(QPainter &painter)
         return;
     // A disc menu's buttons stay clear: the lines go to a corner none of them covers.
     std::vector<QRect> buttons;
+    // Over a picture the display keeps to the picture itself, not the bars beside or above it.
+    QRect osdArea = rect();
+    if (!shown.picture.image.isNull())
+        osdArea = pictureRect(shown.picture.image.size());
     if (m_engine && !shown.picture.image.isNull()) {
         const interactive::ButtonInput input(m_engine->snapshot());
-        const QRect area = pictureRect(shown.picture.image.size());
+        const QRect &area = osdArea;
         const QSize video = interactive::videoSizeFor(shown.picture.image.height());
         for (int n = 1; n <= input.table().count(); ++n)
             if (const dvd::MenuButton *button = input.table().button(n))
                 buttons.push_back(dvd::videoToWidget(button->rect, QRectF(area), video).toAlignedRect());
     }
-    m_osdLayer.paint(painter, rect(), m_paintedOsd, buttons);
+    m_osdLayer.paint(painter, osdArea, m_paintedOsd, buttons);
 }
 
 void DvdEngineControl::scheduleOsd()
