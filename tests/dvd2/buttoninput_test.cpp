@@ -2,7 +2,7 @@
 // menu as the disc delivers it: the pointer, a click, the arrows and Enter select and activate
 // the buttons the menu defines, and nothing happens where the disc shows none.
 
-#include "dvd/engine/psdemuxer.h"
+#include "basicmenustate.h"
 #include "dvd/interactive/buttoninput.h"
 #include "dvd/disc/useroperations.h"
 #include "fixtures.h"
@@ -16,26 +16,9 @@ namespace {
 
 using Kind = dvd::ButtonAction::Kind;
 
-// The navigation state of the title menu with `button` selected.
 engine::NavSnapshot titleMenu(int button)
 {
-    engine::NavSnapshot state;
-    state.domain = engine::NavDomain::VmgMenu;
-    state.button = button;
-    QFile vob(fixtures::fixtureDir("basic") + QStringLiteral("/VIDEO_TS.VOB"));
-    if (!vob.open(QIODevice::ReadOnly))
-        return ADD_FAILURE() << "no menu VOB", state;
-    QByteArray bytes = vob.readAll();
-    engine::PsDemuxer demuxer([&](const engine::EsPacket &packet) {
-        // The PCI packet: sub-stream byte 0, then the PCI as libdvdread reads it.
-        if (packet.kind == engine::EsKind::Nav && !state.hasPci && packet.payload.size() > 1 && packet.payload[0] == 0) {
-            std::vector<unsigned char> copy(packet.payload.begin() + 1, packet.payload.end());
-            copy.resize(std::max<std::size_t>(copy.size(), 0x3d4));
-            navRead_PCI(&state.pci, copy.data());
-            state.hasPci = true;
-        }
-    });
-    demuxer.feed(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
+    engine::NavSnapshot state = basicTitleMenu(button);
     EXPECT_TRUE(state.hasPci);
     return state;
 }

@@ -3,13 +3,9 @@
 // delivers it), a paused title, and a title whose disc prohibits the operation.
 
 #include "dvd/disc/useroperations.h"
-#include "dvd/engine/psdemuxer.h"
+#include "basicmenustate.h"
 #include "dvd/interactive/keycommands.h"
-#include "fixtures.h"
 
-#include <dvdread/nav_read.h>
-
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,27 +16,6 @@ using engine::Ticks90k;
 using dvd::UserOperation;
 
 constexpr Ticks90k operator""_s(unsigned long long s) { return Ticks90k(std::int64_t(s) * 90000); }
-
-engine::NavSnapshot titleMenuWithButtons()
-{
-    engine::NavSnapshot state;
-    state.domain = engine::NavDomain::VmgMenu;
-    state.button = 1;
-    QFile vob(fixtures::fixtureDir("basic") + QStringLiteral("/VIDEO_TS.VOB"));
-    if (!vob.open(QIODevice::ReadOnly))
-        return ADD_FAILURE() << "no menu VOB", state;
-    const QByteArray bytes = vob.readAll();
-    engine::PsDemuxer demuxer([&](const engine::EsPacket &packet) {
-        if (packet.kind == engine::EsKind::Nav && !state.hasPci && packet.payload.size() > 1 && packet.payload[0] == 0) {
-            std::vector<unsigned char> copy(packet.payload.begin() + 1, packet.payload.end());
-            copy.resize(std::max<std::size_t>(copy.size(), 0x3d4));
-            navRead_PCI(&state.pci, copy.data());
-            state.hasPci = true;
-        }
-    });
-    demuxer.feed(std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
-    return state;
-}
 
 // Title 2 of a disc, chapter 2 of 3, 100 s into its 600 s.
 interactive::KeyContext inTitle()
@@ -117,7 +92,7 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
         dvd::setProhibited(prohibited.state.restrictions, int(op));
     interactive::KeyContext menu;
     menu.playing = true;
-    menu.state = titleMenuWithButtons();
+    menu.state = basicTitleMenu(1);
     ASSERT_TRUE(menu.state.hasPci);
     interactive::KeyContext lastChapter = inTitle();
     lastChapter.state.chapter = 3;
