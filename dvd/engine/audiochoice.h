@@ -8,8 +8,8 @@
 // A choice the user makes is heard at once: it also applies to the sound read before it under
 // the same plan, and every chunk decoded before it is stale.
 //
-// Threads: choose() on the UI thread (under the navigation lock), the rest on the decoder and
-// sound device threads; m_mutex guards the choice, the generation is atomic.
+// Threads: choose() where a stream change runs (the UI thread or the reader, always under the
+// navigation lock), the rest on the decoder and sound device threads; m_mutex guards the choice, the generation is atomic.
 
 #include "dvd/engine/audioformat.h"
 
