@@ -80,6 +80,9 @@ void TForm2::linkControls()
     DriveComboBox1->showVolumeOf(DirectoryListBox1->directory());
     connect(DirectoryListBox1, &DirectoryList::directoryChanged, DriveComboBox1, &VolumeSelector::showVolumeOf);
     connect(DriveComboBox1, &VolumeSelector::volumePicked, this, &TForm2::volumePicked);
+    // A volume that could not be entered: the selector goes back to the list's.
+    connect(DirectoryListBox1, &DirectoryList::moveFailed, this,
+            [this] { DriveComboBox1->showVolumeOf(DirectoryListBox1->directory()); });
     for (QToolButton *button : {SBtnSetDirectory, SBtnCancel})
         connect(button, &QToolButton::clicked, this,
                 [this, button] { platform::reportingGuard([&] { SBtnCancelClick(button); }); });
@@ -104,8 +107,21 @@ void TForm2::volumePicked(const QString &rootPath)
         DriveComboBox1->showVolumeOf(DirectoryListBox1->directory());
 }
 
+void TForm2::closeEvent(QCloseEvent *event)
+{
+    DirectoryListBox1->cancelMove();
+    QDialog::closeEvent(event);
+}
+
+void TForm2::done(int result)
+{
+    DirectoryListBox1->cancelMove();
+    QDialog::done(result);
+}
+
 void TForm2::SBtnCancelClick(QObject *Sender)
 {
+    DirectoryListBox1->cancelMove();
     if (Sender == SBtnSetDirectory)
         dvdDir_ = DirectoryListBox1->directory() + QDir::separator();
     close();

@@ -26,9 +26,15 @@ public:
     QToolButton *SBtnSetDirectory = nullptr;
     QToolButton *SBtnCancel = nullptr;
 
-    // Both buttons: SBtnSetDirectory sets DVDDir to the list's directory followed by the native
-    // separator (always appended, so a volume root gives two); either closes the dialog.
+    // Both buttons: SBtnSetDirectory sets DVDDir to the list's directory (the last one it
+    // moved to, not one still being read) followed by the native separator (always appended,
+    // so a volume root gives two); either closes the dialog.
     void SBtnCancelClick(QObject *Sender);
+
+protected:
+    // Every way out drops a move still under way, so that its late answer changes nothing.
+    void closeEvent(QCloseEvent *event) override;
+    void done(int result) override;
 
 private:
     void buildLayout();

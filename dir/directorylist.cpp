@@ -1,20 +1,24 @@
 #include "dir/directorylist.h"
 
 #include "dir/volumes.h"
+#include "dvd/engine/directoryreader.h"
+#include "platform/errorreport.h"
 #include "platform/guard.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
 constexpr int DepthRole = Qt::UserRole + 1;
+constexpr int HintRole = Qt::UserRole + 2;
 constexpr int IndentPerLevel = 12;
 
 // Indents each entry by its depth below the volume root and gives every entry the fixed height.
@@ -50,11 +54,6 @@ QString cannotOpen(const QString &directory, const QString &reason)
     return QStringLiteral("Cannot open directory %1: %2").arg(QDir::toNativeSeparators(directory), reason);
 }
 
-[[noreturn]] void fail(const QString &directory, const QString &reason)
-{
-    throw DirectoryError(cannotOpen(directory, reason).toStdString());
-}
-
 QString joined(const QString &parent, const QString &name)
 {
     return parent.endsWith(QLatin1Char('/')) ? parent + name : parent + QLatin1Char('/') + name;
@@ -62,7 +61,8 @@ QString joined(const QString &parent, const QString &name)
 
 } // namespace
 
-DirectoryList::DirectoryList(QWidget *parent) : QListWidget(parent)
+DirectoryList::DirectoryList(QWidget *parent)
+    : QListWidget(parent), reader_(new engine::DirectoryReader(this)), readingHint_(new QTimer(this))
 {
     setItemDelegate(new IndentingDelegate(this));
     setUniformItemSizes(true);
@@ -70,8 +70,22 @@ DirectoryList::DirectoryList(QWidget *parent) : QListWidget(parent)
     setTextElideMode(Qt::ElideMiddle);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { openLater(row(item)); });
+    readingHint_->setSingleShot(true);
+    readingHint_->setInterval(ReadingHintDelayMs);
+    connect(readingHint_, &QTimer::timeout, this, &DirectoryList::showReadingHint);
+    connect(reader_, &engine::DirectoryReader::listed, this, [this](const engine::DirectoryReader::Listing &listing) {
+        platform::guard([&] { directoryRead(listing); });
+    });
+    connect(reader_, &engine::DirectoryReader::entered, this,
+            [](quint64, const QString &directory, const QString &error) {
+                // Checked when it was read; this is a change of permissions in between.
+                if (!error.isEmpty())
+                    platform::guard([&] { platform::showErrorReport(cannotOpen(directory, error)); });
+            });
+    // The path down to it needs nothing of the file system; its subdirectories come when read.
     current_ = QDir::cleanPath(QDir::currentPath());
-    showEntries(current_);
+    showEntries(current_, {});
+    platform::guard([this] { startReading(current_, true); });
 }
 
 QString DirectoryList::directory() const
@@ -79,22 +93,61 @@ QString DirectoryList::directory() const
     return QDir::toNativeSeparators(current_);
 }
 
+QString DirectoryList::readingText(const QString &directory)
+{
+    return QStringLiteral("Reading %1\u2026").arg(QDir::toNativeSeparators(directory));
+}
+
 void DirectoryList::setDirectory(const QString &path)
 {
-    const QString target = QDir::cleanPath(QDir::current().absoluteFilePath(QDir::fromNativeSeparators(path)));
-    const QFileInfo info(target);
-    if (!info.exists())
-        fail(target, QStringLiteral("No such file or directory"));
-    if (!info.isDir())
-        fail(target, QStringLiteral("Not a directory"));
-    // Checked before entering so that a directory which can be entered but not listed leaves
-    // the list, and the process, where they were.
-    if (!info.isReadable())
-        fail(target, QStringLiteral("Permission denied"));
-    if (!QDir::setCurrent(target))
-        fail(target, qt_error_string());
-    current_ = target;
-    showEntries(current_);
+    startReading(QDir::cleanPath(QDir(current_).absoluteFilePath(QDir::fromNativeSeparators(path))), false);
+}
+
+void DirectoryList::startReading(const QString &directory, bool quiet)
+{
+    cancelMove();
+    request_ = reader_->read(directory);
+    reading_ = directory;
+    quietRead_ = quiet;
+    readingHint_->start();
+}
+
+void DirectoryList::cancelMove()
+{
+    reader_->cancel();
+    request_ = 0;
+    reading_.clear();
+    readingHint_->stop();
+    hideReadingHint();
+}
+
+bool DirectoryList::moving() const
+{
+    return reader_->busy();
+}
+
+void DirectoryList::directoryRead(const engine::DirectoryReader::Listing &listing)
+{
+    if (listing.request != request_)
+        return;
+    const bool quiet = quietRead_;
+    request_ = 0;
+    reading_.clear();
+    readingHint_->stop();
+    hideReadingHint();
+    if (!listing.error.isEmpty()) {
+        if (quiet)
+            return;
+        const QString message = cannotOpen(listing.directory, listing.error);
+        emit moveFailed(message);
+        platform::showErrorReport(message);
+        return;
+    }
+    current_ = listing.directory;
+    showEntries(current_, listing.subdirectories);
+    if (quiet)
+        return;  // the process is there already
+    reader_->enter(listing.request);
     emit directoryChanged(directory());
 }
 
@@ -132,7 +185,7 @@ void DirectoryList::keyPressEvent(QKeyEvent *event)
     QListWidget::keyPressEvent(event);
 }
 
-void DirectoryList::showEntries(const QString &directory)
+void DirectoryList::showEntries(const QString &directory, const QStringList &subdirectories)
 {
     clear();
     const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -154,12 +207,37 @@ void DirectoryList::showEntries(const QString &directory)
     }
     const int currentRowIndex = count() - 1;
 
-    const QStringList subdirectories =
-        QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : subdirectories)
         add(name, joined(directory, name), depth + 1, closedFolder);
     setCurrentRow(currentRowIndex);
     revealCurrent();
+}
+
+void DirectoryList::showReadingHint()
+{
+    if (reading_.isEmpty())
+        return;
+    auto *hint = new QListWidgetItem(readingText(reading_), this);
+    hint->setFlags(Qt::NoItemFlags);
+    hint->setData(HintRole, true);
+    hint->setToolTip(QDir::toNativeSeparators(reading_));
+    QFont font = hint->font();
+    font.setItalic(true);
+    hint->setFont(font);
+    scrollToItem(hint);
+}
+
+void DirectoryList::hideReadingHint()
+{
+    bool removed = false;
+    for (int row = count() - 1; row >= 0; --row) {
+        if (item(row)->data(HintRole).toBool()) {
+            std::unique_ptr<QListWidgetItem>(takeItem(row));
+            removed = true;
+        }
+    }
+    if (removed)
+        revealCurrent();
 }
 
 void DirectoryList::revealCurrent()

@@ -61,6 +61,7 @@ TEST_F(DirDialog, SetDirectoryAppendsOneSeparatorAlways)
         SCOPED_TRACE(c.name);
         QString dvdDir = c.dvdDir;
         TForm2 dialog(dvdDir);
+        ASSERT_TRUE(settled(*dialog.DirectoryListBox1));
         dialog.SBtnSetDirectory->click();
         EXPECT_EQ(dvdDir, c.expected);
     }
@@ -89,7 +90,7 @@ TEST_F(DirDialog, EveryWayOutEndsTheModalLoopAndOnlySetDirectoryChangesDvdDir)
         bool wasShown = false;
         runModal([&] { dialog.exec(); }, [&] {
             wasShown = dialog.isVisible();
-            dialog.DirectoryListBox1->setDirectory(elsewhere);
+            EXPECT_TRUE(moveAndWait(*dialog.DirectoryListBox1, elsewhere));
             c.leave(dialog);
         });
         EXPECT_TRUE(wasShown);
@@ -102,6 +103,7 @@ TEST_F(DirDialog, AnEmptyDvdDirLeavesTheListWhereItIs)
 {
     QString dvdDir;
     TForm2 dialog(dvdDir);
+    ASSERT_TRUE(settled(*dialog.DirectoryListBox1));
     EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
     EXPECT_TRUE(dialogs.log.isEmpty());
     EXPECT_TRUE(dvdDir.isEmpty());
@@ -112,6 +114,7 @@ TEST_F(DirDialog, AMissingDvdDirReportsOnceAndTheDialogStillWorks)
     QString dvdDir = chosen(dir() + QStringLiteral("/gone/VIDEO_TS"));
     const QString stored = dvdDir;
     TForm2 dialog(dvdDir);
+    ASSERT_TRUE(settled(*dialog.DirectoryListBox1));
     EXPECT_EQ(dialogs.log,
               QStringList{QStringLiteral("error:Cannot open directory %1: No such file or directory.")
                               .arg(QDir::toNativeSeparators(dir() + QStringLiteral("/gone/VIDEO_TS")))});
@@ -119,7 +122,7 @@ TEST_F(DirDialog, AMissingDvdDirReportsOnceAndTheDialogStillWorks)
     EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
 
     const QString picked = dir(QStringLiteral("Found"));
-    dialog.DirectoryListBox1->setDirectory(picked);
+    ASSERT_TRUE(moveAndWait(*dialog.DirectoryListBox1, picked));
     dialog.SBtnSetDirectory->click();
     EXPECT_EQ(dvdDir, chosen(picked));
     EXPECT_EQ(dialogs.errors().size(), 1);
@@ -134,6 +137,7 @@ TEST_F(DirDialog, AnUnreadableDvdDirReportsOnceAndTheDialogStillWorks)
 
     QString dvdDir = chosen(locked);
     TForm2 dialog(dvdDir);
+    ASSERT_TRUE(settled(*dialog.DirectoryListBox1));
     EXPECT_EQ(dialogs.log, QStringList{QStringLiteral("error:Cannot open directory %1: Permission denied.")
                                            .arg(QDir::toNativeSeparators(locked))});
     EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
@@ -151,12 +155,14 @@ TEST_F(DirDialog, AnUnreadableSubdirectoryIsListedButOpeningItReports)
     QString dvdDir = chosen(dir());
     TForm2 dialog(dvdDir);
     DirectoryList &list = *dialog.DirectoryListBox1;
+    ASSERT_TRUE(settled(list));
     const int row = rowOf(list, locked);
     ASSERT_GE(row, 0);
     const int entries = list.count();
     list.setCurrentRow(row);
     QTest::keyClick(&list, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors().isEmpty(); }, 5000));
+    ASSERT_TRUE(settled(list));
     EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Cannot open directory %1: Permission denied.")
                                                 .arg(QDir::toNativeSeparators(locked))});
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(dir()));
@@ -170,8 +176,9 @@ TEST_F(DirDialog, TheVolumeSelectorFollowsTheList)
     QString dvdDir = chosen(disc);
     TForm2 dialog(dvdDir);
     VolumeSelector &volumes = *dialog.DriveComboBox1;
+    ASSERT_TRUE(settled(*dialog.DirectoryListBox1));
     EXPECT_EQ(volumes.currentRoot(), QStorageInfo(disc).rootPath());
-    dialog.DirectoryListBox1->setDirectory(QStringLiteral("/"));
+    ASSERT_TRUE(moveAndWait(*dialog.DirectoryListBox1, QStringLiteral("/")));
     EXPECT_EQ(volumes.currentRoot(), QStringLiteral("/"));
     EXPECT_EQ(volumes.currentText(), QStorageInfo(QStringLiteral("/")).displayName());
 }
@@ -188,22 +195,26 @@ TEST_F(DirDialog, PickingAVolumeMovesTheList)
     TForm2 dialog(dvdDir);
     VolumeSelector &volumes = *dialog.DriveComboBox1;
     DirectoryList &list = *dialog.DirectoryListBox1;
+    ASSERT_TRUE(settled(list));
     const int own = volumes.currentIndex();
     volumes.addItem(QStringLiteral("STAND-IN"), standIn);
     volumes.addItem(QStringLiteral("EJECTED"), gone);
 
     emit volumes.activated(own);
+    ASSERT_TRUE(settled(list));
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(disc));
     EXPECT_TRUE(dialogs.log.isEmpty());
 
     volumes.setCurrentIndex(volumes.findData(standIn));
     emit volumes.activated(volumes.currentIndex());
+    ASSERT_TRUE(settled(list));
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(standIn));
     EXPECT_EQ(processCurrent(), resolved(standIn));
     EXPECT_TRUE(dialogs.log.isEmpty());
 
     volumes.setCurrentIndex(volumes.findData(gone));
     emit volumes.activated(volumes.currentIndex());
+    ASSERT_TRUE(settled(list));
     EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Cannot open directory %1: No such file or directory.")
                                                 .arg(QDir::toNativeSeparators(gone))});
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(standIn));
@@ -224,6 +235,7 @@ TEST_F(DirDialog, ADeepDvdDirOpensWithItsEntryInViewAndNothingScrolledSideways)
     TForm2 dialog(dvdDir);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(settled(*dialog.DirectoryListBox1));
     QCoreApplication::processEvents();
 
     DirectoryList &list = *dialog.DirectoryListBox1;

@@ -41,8 +41,14 @@ protected:
 
 TEST_F(DirectoryListTest, StartsOnTheProcessCurrentDirectory)
 {
+    dir(QStringLiteral("Inside"));
     const DirectoryList list;
     EXPECT_EQ(resolved(QDir::fromNativeSeparators(list.directory())), resolved(dir()));
+    // Its subdirectories come once it has been read.
+    ASSERT_TRUE(settled(list));
+    EXPECT_EQ(list.item(list.count() - 1)->text(), QStringLiteral("Inside"));
+    EXPECT_EQ(list.item(list.currentRow())->text(), QFileInfo(dir()).fileName());
+    EXPECT_TRUE(dialogs.log.isEmpty());
 }
 
 TEST_F(DirectoryListTest, ShowsThePathFromTheVolumeRootThenSortedSubdirectories)
@@ -54,7 +60,7 @@ TEST_F(DirectoryListTest, ShowsThePathFromTheVolumeRootThenSortedSubdirectories)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 
     DirectoryList list;
-    list.setDirectory(movies);
+    ASSERT_TRUE(moveAndWait(list, movies));
 
     const int here = rowOf(list, movies);
     ASSERT_GE(here, 0);
@@ -78,14 +84,14 @@ TEST_F(DirectoryListTest, OpeningAnEntryMovesTheListAndTheProcess)
     const QString top = dir(QStringLiteral("Top"));
     const QString inner = dir(QStringLiteral("Top/Inner"));
     DirectoryList list;
-    list.setDirectory(top);
+    ASSERT_TRUE(moveAndWait(list, top));
     QSignalSpy moved(&list, &DirectoryList::directoryChanged);
 
-    list.openEntry(rowOf(list, inner));
+    ASSERT_TRUE(openAndWait(list, rowOf(list, inner)));
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(inner));
     EXPECT_EQ(processCurrent(), resolved(inner));
 
-    list.openEntry(rowOf(list, dir()));  // an entry on the path up
+    ASSERT_TRUE(openAndWait(list, rowOf(list, dir())));  // an entry on the path up
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(dir()));
     EXPECT_EQ(processCurrent(), resolved(dir()));
     EXPECT_NE(rowOf(list, top), -1);
@@ -103,7 +109,7 @@ TEST_F(DirectoryListTest, DoubleClickAndEnterOpen)
     list.resize(273, 225);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    list.setDirectory(dir(QStringLiteral("Shelf")));
+    ASSERT_TRUE(moveAndWait(list, dir(QStringLiteral("Shelf"))));
 
     const QRect firstRect = list.visualItemRect(list.item(rowOf(list, first)));
     doubleClick(list.viewport(), firstRect.center());
@@ -131,7 +137,7 @@ TEST_F(DirectoryListTest, ResolvesRelativePathsAndIgnoresTrailingSeparators)
         SCOPED_TRACE(c.given);
         ASSERT_TRUE(QDir::setCurrent(dir()));
         DirectoryList list;
-        list.setDirectory(QString::fromUtf8(c.given));
+        ASSERT_TRUE(moveAndWait(list, QString::fromUtf8(c.given)));
         EXPECT_EQ(list.directory(), QDir::toNativeSeparators(c.expected));
     }
 }
@@ -152,17 +158,17 @@ TEST_F(DirectoryListTest, RefusesWhatCannotBeEnteredAndStaysWhereItWas)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);
         DirectoryList list;
-        list.setDirectory(start);
+        ASSERT_TRUE(moveAndWait(list, start));
         const int entries = list.count();
         QSignalSpy moved(&list, &DirectoryList::directoryChanged);
-        try {
-            list.setDirectory(c.target);
-            ADD_FAILURE() << "moved to " << c.target.toStdString();
-        } catch (const DirectoryError &error) {
-            EXPECT_EQ(QString::fromUtf8(error.what()),
-                      QStringLiteral("Cannot open directory %1: %2")
-                          .arg(QDir::toNativeSeparators(c.target), QString::fromUtf8(c.reason)));
-        }
+        QSignalSpy refused(&list, &DirectoryList::moveFailed);
+        dialogs.log.clear();
+        ASSERT_TRUE(moveAndWait(list, c.target));
+        const QString message = QStringLiteral("Cannot open directory %1: %2")
+                                    .arg(QDir::toNativeSeparators(c.target), QString::fromUtf8(c.reason));
+        ASSERT_EQ(refused.count(), 1);
+        EXPECT_EQ(refused[0][0].toString(), message);
+        EXPECT_EQ(dialogs.errors(), QStringList{message + QLatin1Char('.')});
         EXPECT_EQ(list.directory(), QDir::toNativeSeparators(start));
         EXPECT_EQ(list.count(), entries);
         EXPECT_EQ(processCurrent(), resolved(start));
@@ -178,7 +184,7 @@ TEST_F(DirectoryListTest, KeepsThePathTakenThroughALink)
     dir(QStringLiteral("Real/Deep/VIDEO_TS"));
 
     DirectoryList list;
-    list.setDirectory(link);
+    ASSERT_TRUE(moveAndWait(list, link));
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(link));
     const int here = rowOf(list, link);
     ASSERT_GE(here, 0);
@@ -198,11 +204,11 @@ TEST_F(DirectoryListTest, UnusualNamesAreOrdinaryNames)
         SCOPED_TRACE(name);
         const QString target = dir(QStringLiteral("odd/") + text);
         DirectoryList list;
-        list.setDirectory(dir(QStringLiteral("odd")));
+        ASSERT_TRUE(moveAndWait(list, dir(QStringLiteral("odd"))));
         const int row = rowOf(list, target);
         ASSERT_GE(row, 0);
         EXPECT_EQ(list.item(row)->text(), text);
-        list.openEntry(row);
+        ASSERT_TRUE(openAndWait(list, row));
         EXPECT_EQ(list.directory(), QDir::toNativeSeparators(target));
         EXPECT_EQ(processCurrent(), resolved(target));
         EXPECT_EQ(list.item(list.currentRow())->text(), text);

@@ -3,13 +3,32 @@
 // directory for the test (restored after), recorded message boxes, and a way to make a directory
 // this process may not read.
 
+#include "dir/directorylist.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+// A move of the list is answered off the UI thread: these wait for the answer, and for the
+// process's current directory to follow, with the event loop turning meanwhile.
+inline bool settled(const DirectoryList &list)
+{
+    return QTest::qWaitFor([&] { return !list.moving(); }, 10000);
+}
+inline bool moveAndWait(DirectoryList &list, const QString &path)
+{
+    list.setDirectory(path);
+    return settled(list);
+}
+inline bool openAndWait(DirectoryList &list, int row)
+{
+    list.openEntry(row);
+    return settled(list);
+}
 
 class DirTest : public ::testing::Test {
 protected:

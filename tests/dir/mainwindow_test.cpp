@@ -58,9 +58,10 @@ TEST_F(DirectorySetTest, EachOpeningIsAFreshCentredInstanceOnTheThenCurrentDvdDi
     bool firstCentred = false;
     directorySet(*form, [&](TForm2 &dialog) {
         firstDialog = &dialog;
+        EXPECT_TRUE(settled(*dialog.DirectoryListBox1));
         firstStart = dialog.DirectoryListBox1->directory();
         firstCentred = dialog.isVisible() && isCentred(dialog);
-        dialog.DirectoryListBox1->setDirectory(second);
+        EXPECT_TRUE(moveAndWait(*dialog.DirectoryListBox1, second));
         dialog.SBtnSetDirectory->click();
     });
     EXPECT_EQ(firstStart, QDir::toNativeSeparators(first));
@@ -73,6 +74,7 @@ TEST_F(DirectorySetTest, EachOpeningIsAFreshCentredInstanceOnTheThenCurrentDvdDi
     bool firstReleased = false;
     directorySet(*form, [&](TForm2 &dialog) {
         secondDialog = &dialog;
+        EXPECT_TRUE(settled(*dialog.DirectoryListBox1));
         secondStart = dialog.DirectoryListBox1->directory();
         secondCentred = dialog.isVisible() && isCentred(dialog);
         firstReleased = firstDialog.isNull();
@@ -96,7 +98,7 @@ TEST_F(DirectorySetTest, TheChosenDirectoryIsPlayedAndStoredAtExit)
     ASSERT_NE(control, nullptr);
 
     directorySet(*form, [&](TForm2 &dialog) {
-        dialog.DirectoryListBox1->setDirectory(disc);
+        EXPECT_TRUE(moveAndWait(*dialog.DirectoryListBox1, disc));
         dialog.SBtnSetDirectory->click();
     });
     ASSERT_EQ(form->DVDDir, chosen(disc));

@@ -104,14 +104,16 @@ TEST_F(StuckMount, TheDialogOpensRefreshesAndMovesWithoutAskingThem)
         runModal([&] { dialog.exec(); },
                  [&] {
                      VolumeSelector &volumes = *dialog.DriveComboBox1;
+                     EXPECT_TRUE(settled(*dialog.DirectoryListBox1));
                      volumes.showPopup();
                      volumes.hidePopup();
                      // The volume it is on, picked again: the list stays.
                      emit volumes.activated(volumes.currentIndex());
                      DirectoryList &list = *dialog.DirectoryListBox1;
+                     EXPECT_TRUE(settled(list));
                      for (int row = 0; row < list.count(); ++row)
                          if (list.entryPath(row) == disc)
-                             list.openEntry(row);
+                             EXPECT_TRUE(openAndWait(list, row));
                      dialog.SBtnSetDirectory->click();
                  });
     }

@@ -1,0 +1,86 @@
+#pragma once
+// DirectoryReader: what the directory dialog asks of the file system when it moves to a
+// directory - whether it is there, is a directory this process may list and enter, its
+// subdirectories, and then entering it - done off the UI thread, because a hung network mount
+// or a drive retrying a bad disc can hold any of these calls for good. Answers come back to the
+// reader's own thread as queued calls; a newer request supersedes an older one, whose answer
+// is then never given.
+//
+// Threads: each request, and each entering, runs on a thread of its own that ends when its
+// calls return; the reader keeps them and hands them to LingeringThreads once they have
+// answered or when it is destroyed (its destructor never waits). They share m_shared with it,
+// which outlives the reader: Shared::mutex guards `receiver` (cleared by the destructor, so
+// no answer is posted to a reader that is gone) and the request numbers; Shared::entering
+// serialises the changes of the process's current directory, so the newest one is the last.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace engine {
+
+class DirectoryReader : public QObject {
+    Q_OBJECT
+public:
+    struct Listing {
+        quint64 request = 0;
+        QString directory;           // as asked
+        QStringList subdirectories;  // names, case ignored in the order, hidden ones left out
+        QString error;               // why it cannot be listed or entered ("Permission denied"); empty when it can
+    };
+
+    explicit DirectoryReader(QObject *parent = nullptr);
+    ~DirectoryReader() override;
+
+    // Reads `directory` (absolute, "/" separators) and answers with listed(). Any earlier
+    // request is dropped. Returns the request's number.
+    quint64 read(const QString &directory);
+
+    // Makes the directory of `request` - the last one listed without error - the process's
+    // current directory, and answers with entered(). An earlier entering still under way can
+    // finish before it, never after it.
+    void enter(quint64 request);
+
+    // Drops the request under way, if any: its answer never comes.
+    void cancel();
+
+    // Requests and enterings started and not yet answered or dropped.
+    bool busy() const { return m_reading != 0 || m_entering != 0; }
+
+signals:
+    void listed(const engine::DirectoryReader::Listing &listing);
+    // `error` empty when the directory is now the process's current directory.
+    void entered(quint64 request, const QString &directory, const QString &error);
+
+private:
+    struct Shared;
+    class Descriptor;
+
+    void answerListing(Listing listing, std::shared_ptr<Descriptor> directory);
+    void answerEntering(quint64 request, const QString &directory, const QString &error);
+    void start(std::function<void()> work);
+    void releaseFinished();
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    std::shared_ptr<Shared> m_shared;
+    std::vector<Worker> m_workers;
+    quint64 m_lastRequest = 0;  // numbers only grow: a later request or entering has a greater one
+    quint64 m_reading = 0;   // the request under way, 0 for none
+    quint64 m_entering = 0;  // the newest entering under way, 0 for none
+    // The newest listed request and the open directory it will be entered through.
+    quint64 m_listed = 0;
+    QString m_listedDirectory;
+    std::shared_ptr<Descriptor> m_listedHandle;
+};
+
+} // namespace engine
