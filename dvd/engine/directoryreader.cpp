@@ -4,12 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -102,29 +102,27 @@ quint64 DirectoryReader::read(const QString &directory)
     start([shared = m_shared, request, directory] {
         Listing listing{request, directory, {}, {}};
         std::shared_ptr<Descriptor> handle;
-        // The same questions, in the same order, as the dialog has always asked, so that each
-        // refusal keeps its words.
-        const QFileInfo info(directory);
-        if (!info.exists()) {
-            listing.error = reasonFor(ENOENT);
-        } else if (!info.isDir()) {
+        // The dialog's questions in its order - is it there, a directory, listable, then can it
+        // be entered - each refusal in the system's reason (a directory behind one that may not
+        // be searched is refused, not missing).
+        const QByteArray path = QFile::encodeName(directory);
+        struct stat status {};
+        if (::stat(path.constData(), &status) != 0) {
+            listing.error = reasonFor(errno);
+        } else if (!S_ISDIR(status.st_mode)) {
             listing.error = reasonFor(ENOTDIR);
-        } else if (!info.isReadable()) {
+        } else if (::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0) {
             // Before entering: a directory that can be entered but not listed is refused.
-            listing.error = reasonFor(EACCES);
+            listing.error = reasonFor(errno);
+        } else if (const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd < 0) {
+            listing.error = reasonFor(errno);
         } else {
-            const QByteArray path = QFile::encodeName(directory);
-            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0) {
+            handle = std::make_shared<Descriptor>(fd);
+            if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) != 0)
                 listing.error = reasonFor(errno);
-            } else {
-                handle = std::make_shared<Descriptor>(fd);
-                if (::faccessat(AT_FDCWD, path.constData(), X_OK, AT_EACCESS) != 0)
-                    listing.error = reasonFor(errno);
-                else
-                    listing.subdirectories =
-                        QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-            }
+            else
+                listing.subdirectories =
+                    QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
         }
         if (!listing.error.isEmpty())
             handle.reset();

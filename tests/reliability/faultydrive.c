@@ -3,6 +3,7 @@
 #define _GNU_SOURCE
 #include "faultydrive.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,7 +31,19 @@ struct File {
     char path[MaxPath];
 };
 
+struct PathRule {
+    int used;
+    char path[MaxPath];
+    enum FaultyDriveAction action;
+    int delay_ms;
+    int error;
+};
+
 static pthread_mutex_t g_mutex = PTHREAD_MUTEX_INITIALIZER;
+static struct PathRule g_pathRules[MaxRules];
+static int g_pathRuleCount; // read without the lock first, so that the calls of a test without path rules pass at once
+static int g_pathCalls;
+static int g_mainThreadPathCalls;
 static pthread_cond_t g_cleared = PTHREAD_COND_INITIALIZER;
 static struct Rule g_rules[MaxRules];
 static struct File g_files[MaxFiles];
@@ -211,6 +225,153 @@ static int applyRules(int fd, int64_t offset, size_t size, int64_t *zeroFrom, in
 
 static int64_t positionOf(int fd) { return (int64_t)lseek(fd, 0, SEEK_CUR); }
 
+// Whether `path` is `root` or lies below it, by whole components.
+static int under(const char *path, const char *root)
+{
+    const size_t n = strlen(root);
+    return strncmp(path, root, n) == 0 && (path[n] == '\0' || path[n] == '/');
+}
+
+static int onMainThread(void) { return gettid() == getpid(); }
+
+// Applies the path rules to a call naming `path`; 0 to go on, -1 (errno set) to fail it.
+static int applyPathRules(const char *path)
+{
+    if (!path || path[0] != '/' || __atomic_load_n(&g_pathRuleCount, __ATOMIC_ACQUIRE) == 0)
+        return 0;
+    pthread_mutex_lock(&g_mutex);
+    const struct PathRule *hit = NULL;
+    for (int i = 0; i < MaxRules && !hit; ++i)
+        if (g_pathRules[i].used && under(path, g_pathRules[i].path))
+            hit = &g_pathRules[i];
+    if (!hit) {
+        pthread_mutex_unlock(&g_mutex);
+        return 0;
+    }
+    const int main = onMainThread();
+    ++g_pathCalls;
+    if (main)
+        ++g_mainThreadPathCalls;
+    const enum FaultyDriveAction action = hit->action;
+    const int delay = hit->delay_ms, error = hit->error;
+    if (action == FaultyDriveBlock) {
+        const unsigned generation = g_generation;
+        ++g_blocked;
+        if (main) {
+            // Only the main thread could clear the rule: give up rather than hang the test.
+            struct timespec deadline;
+            clock_gettime(CLOCK_REALTIME, &deadline);
+            deadline.tv_sec += 2;
+            while (generation == g_generation)
+                if (pthread_cond_timedwait(&g_cleared, &g_mutex, &deadline) == ETIMEDOUT)
+                    break;
+        } else {
+            while (generation == g_generation)
+                pthread_cond_wait(&g_cleared, &g_mutex);
+        }
+        --g_blocked;
+        pthread_mutex_unlock(&g_mutex);
+        return 0;
+    }
+    pthread_mutex_unlock(&g_mutex);
+    if (delay > 0) {
+        struct timespec pause = {delay / 1000, (long)(delay % 1000) * 1000000L};
+        nanosleep(&pause, NULL);
+    }
+    if (action == FaultyDriveFail) {
+        errno = error;
+        return -1;
+    }
+    return 0;
+}
+
+#define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
+
+// The path-taking calls: each applies the path rules, then is the C library's own.
+#define PATH_CALL2(name, ret, fail, t1, t2)                                                        \
+    ret name(t1 a, t2 b)                                                                            \
+    {                                                                                               \
+        if (applyPathRules(a) < 0)                                                                  \
+            return fail;                                                                            \
+        return REAL(#name, ret (*)(t1, t2))(a, b);                                                  \
+    }
+
+PATH_CALL2(stat, int, -1, const char *, struct stat *)
+PATH_CALL2(stat64, int, -1, const char *, struct stat64 *)
+PATH_CALL2(lstat, int, -1, const char *, struct stat *)
+PATH_CALL2(lstat64, int, -1, const char *, struct stat64 *)
+PATH_CALL2(access, int, -1, const char *, int)
+
+int chdir(const char *path)
+{
+    if (applyPathRules(path) < 0)
+        return -1;
+    return REAL("chdir", int (*)(const char *))(path);
+}
+
+DIR *opendir(const char *path)
+{
+    if (applyPathRules(path) < 0)
+        return NULL;
+    return REAL("opendir", DIR * (*)(const char *))(path);
+}
+
+int statx(int dirfd, const char *path, int flags, unsigned mask, struct statx *buffer)
+{
+    if (applyPathRules(path) < 0)
+        return -1;
+    return REAL("statx", int (*)(int, const char *, int, unsigned, struct statx *))(dirfd, path, flags, mask, buffer);
+}
+
+int fstatat(int dirfd, const char *path, struct stat *buffer, int flags)
+{
+    if (applyPathRules(path) < 0)
+        return -1;
+    return REAL("fstatat", int (*)(int, const char *, struct stat *, int))(dirfd, path, buffer, flags);
+}
+
+int fstatat64(int dirfd, const char *path, struct stat64 *buffer, int flags)
+{
+    if (applyPathRules(path) < 0)
+        return -1;
+    return REAL("fstatat64", int (*)(int, const char *, struct stat64 *, int))(dirfd, path, buffer, flags);
+}
+
+int faccessat(int dirfd, const char *path, int mode, int flags)
+{
+    if (applyPathRules(path) < 0)
+        return -1;
+    return REAL("faccessat", int (*)(int, const char *, int, int))(dirfd, path, mode, flags);
+}
+
+static int openAt(const char *name, int dirfd, const char *path, int flags, va_list args)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE))
+        mode = va_arg(args, mode_t);
+    if (applyPathRules(path) < 0)
+        return -1;
+    return REAL(name, int (*)(int, const char *, int, ...))(dirfd, path, flags, mode);
+}
+
+int openat(int dirfd, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = openAt("openat", dirfd, path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+int openat64(int dirfd, const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = openAt("openat64", dirfd, path, flags, args);
+    va_end(args);
+    return fd;
+}
+
 int open(const char *path, int flags, ...)
 {
     mode_t mode = 0;
@@ -220,6 +381,8 @@ int open(const char *path, int flags, ...)
         mode = va_arg(args, mode_t);
         va_end(args);
     }
+    if (applyPathRules(path) < 0)
+        return -1;
     const int fd = realOpen()(path, flags, mode);
     remember(fd, path);
     return fd;
@@ -234,6 +397,8 @@ int open64(const char *path, int flags, ...)
         mode = va_arg(args, mode_t);
         va_end(args);
     }
+    if (applyPathRules(path) < 0)
+        return -1;
     const int fd = realOpen64()(path, flags, mode);
     remember(fd, path);
     return fd;
@@ -302,10 +467,48 @@ int faultydrive_add(const char *path_suffix, int64_t from, int64_t to, enum Faul
     return number;
 }
 
+int faultydrive_add_path(const char *path, enum FaultyDriveAction action, int delay_ms, int error)
+{
+    pthread_mutex_lock(&g_mutex);
+    int number = -1;
+    for (int i = 0; i < MaxRules; ++i) {
+        if (!g_pathRules[i].used && strlen(path) < MaxPath) {
+            g_pathRules[i].used = 1;
+            strcpy(g_pathRules[i].path, path);
+            g_pathRules[i].action = action;
+            g_pathRules[i].delay_ms = delay_ms;
+            g_pathRules[i].error = error;
+            number = i;
+            __atomic_add_fetch(&g_pathRuleCount, 1, __ATOMIC_RELEASE);
+            break;
+        }
+    }
+    pthread_mutex_unlock(&g_mutex);
+    return number;
+}
+
+int faultydrive_path_calls(void)
+{
+    pthread_mutex_lock(&g_mutex);
+    const int calls = g_pathCalls;
+    pthread_mutex_unlock(&g_mutex);
+    return calls;
+}
+
+int faultydrive_main_thread_path_calls(void)
+{
+    pthread_mutex_lock(&g_mutex);
+    const int calls = g_mainThreadPathCalls;
+    pthread_mutex_unlock(&g_mutex);
+    return calls;
+}
+
 void faultydrive_clear(void)
 {
     pthread_mutex_lock(&g_mutex);
     memset(g_rules, 0, sizeof g_rules);
+    memset(g_pathRules, 0, sizeof g_pathRules);
+    __atomic_store_n(&g_pathRuleCount, 0, __ATOMIC_RELEASE);
     ++g_generation;
     pthread_cond_broadcast(&g_cleared);
     pthread_mutex_unlock(&g_mutex);

@@ -8,6 +8,13 @@
 // of it; a read that touches the range is delayed, fails with EIO, or blocks until the rule is
 // cleared, or reads as zeroes. Rules hold for the process until cleared. Counts and the blocked readers are
 // visible to the test. Thread-safe: any thread reads, the test thread sets rules.
+//
+// A path rule names a directory (or file) and holds for every call naming it or anything below
+// it by an absolute path - stat and its kin (statx, lstat, fstatat), access and faccessat, open
+// and openat, opendir, chdir: the calls a directory dialog makes on a volume that hangs. Such a
+// call on the process's main thread (the UI thread of a test) is counted; blocked there it gives
+// up after two seconds, since nothing could release it, so that a UI thread that waits for the
+// volume makes its test fail instead of hang.
 
 #include <stdint.h>
 
@@ -20,6 +27,13 @@ enum FaultyDriveAction { FaultyDriveDelay = 1, FaultyDriveFail = 2, FaultyDriveB
 
 // Returns the rule's number. `delay_ms` for FaultyDriveDelay only; `to` of -1 = to the end.
 int faultydrive_add(const char *path_suffix, int64_t from, int64_t to, enum FaultyDriveAction action, int delay_ms);
+// A path rule (see above) for `path` (absolute, no trailing "/"): FaultyDriveDelay delays each
+// call by `delay_ms`; FaultyDriveFail delays it by `delay_ms`, then fails it with `error`
+// (ENOENT, EACCES, EIO...); FaultyDriveBlock blocks it until the rules are cleared.
+int faultydrive_add_path(const char *path, enum FaultyDriveAction action, int delay_ms, int error);
+// Calls so far that a path rule held up or failed, and of those the ones on the main thread.
+int faultydrive_path_calls(void);
+int faultydrive_main_thread_path_calls(void);
 // Removes every rule and wakes every blocked read (it then goes on as an ordinary read).
 void faultydrive_clear(void);
 // Reads now blocked by a rule.

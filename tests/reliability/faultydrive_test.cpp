@@ -6,6 +6,7 @@
 // for it would never return, and the watchdog would end the test.
 
 #include "faultydrive.h"
+#include "loopwatch.h"
 #include "playerprobe.h"
 #include "watchdog.h"
 
@@ -22,28 +23,10 @@
 #include <cstdio>
 
 using namespace std::chrono_literals;
+using reliability::LoopWatch;
 using reliability::Outcome;
 
 namespace {
-
-// The longest time the UI thread's loop went without running a 10 ms timer.
-class LoopWatch {
-public:
-    LoopWatch()
-    {
-        m_since.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.restart());
-        });
-        m_timer.start(10);
-    }
-    qint64 longestGapMs() { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
 
 // A freeze, not a slow frame: far above any gap a loaded machine gives a turning loop.
 qint64 freezeMs() { return 1000 * reliability::hangLimit(1s).count(); }
