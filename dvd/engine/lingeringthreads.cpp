@@ -66,7 +66,7 @@ LingeringThreads::~LingeringThreads()
         return;
     }
     // A drive that never answers: its reader cannot be joined, and the process ends around it.
-    qCWarning(lcNav) << "a disc read did not return before exit;" << count() << "reader thread(s) left behind";
+    qCWarning(lcNav) << "a disc or directory read did not return before exit;" << count() << "thread(s) left behind";
     std::lock_guard lock(m_mutex);
     for (std::thread &thread : m_pending)
         thread.detach();
