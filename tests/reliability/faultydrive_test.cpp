@@ -7,6 +7,7 @@
 
 #include "faultydrive.h"
 #include "loopwatch.h"
+#include "tests/support/qtprinters.h"
 #include "playerprobe.h"
 #include "watchdog.h"
 

@@ -14,6 +14,7 @@
 #include "dir/directorylist.h"
 #include "dir/volumeselector.h"
 #include "dvd/engine/lingeringthreads.h"
+#include "tests/support/qtprinters.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QDir>
@@ -129,6 +130,9 @@ private:
 // --- a directory that does not answer at all, and what the user does meanwhile ------------------
 
 enum class Action { OpenFromList, PickItsVolume, Cancel, SetDirectory, CloseDialog, OpenAnother };
+
+const char *toString(Action a);
+void PrintTo(Action a, std::ostream *out) { *out << toString(a); }
 
 const char *toString(Action a)
 {
@@ -267,6 +271,8 @@ struct Refusal {
     const char *reason;
     bool byVolume;  // picked as a volume rather than opened from the list
 };
+
+void PrintTo(const Refusal &refusal, std::ostream *out) { *out << refusal.name; }
 
 class LateRefusal : public ::testing::TestWithParam<Refusal>, protected StuckDirectoryTest {};
 
