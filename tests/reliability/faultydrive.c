@@ -33,6 +33,7 @@ struct File {
 
 struct PathRule {
     int used;
+    int calls; // FaultyDrivePathCalls
     char path[MaxPath];
     enum FaultyDriveAction action;
     int delay_ms;
@@ -128,9 +129,10 @@ static int interesting(const char *path)
     return path && (endsWith(path, ".VOB") || endsWith(path, ".IFO") || endsWith(path, ".BUP"));
 }
 
-static void remember(int fd, const char *path)
+// The disc's files for the read rules; directories for fchdir's path rules.
+static void remember(int fd, const char *path, int flags)
 {
-    if (fd < 0 || !interesting(path))
+    if (fd < 0 || !path || !(interesting(path) || (flags & O_DIRECTORY)))
         return;
     pthread_mutex_lock(&g_mutex);
     prepareFiles();
@@ -234,15 +236,16 @@ static int under(const char *path, const char *root)
 
 static int onMainThread(void) { return gettid() == getpid(); }
 
-// Applies the path rules to a call naming `path`; 0 to go on, -1 (errno set) to fail it.
-static int applyPathRules(const char *path)
+// Applies the path rules for `kind` of call to a call naming `path`; 0 to go on, -1 (errno set)
+// to fail it.
+static int applyPathRulesTo(const char *path, int kind)
 {
     if (!path || path[0] != '/' || __atomic_load_n(&g_pathRuleCount, __ATOMIC_ACQUIRE) == 0)
         return 0;
     pthread_mutex_lock(&g_mutex);
     const struct PathRule *hit = NULL;
     for (int i = 0; i < MaxRules && !hit; ++i)
-        if (g_pathRules[i].used && under(path, g_pathRules[i].path))
+        if (g_pathRules[i].used && (g_pathRules[i].calls & kind) && under(path, g_pathRules[i].path))
             hit = &g_pathRules[i];
     if (!hit) {
         pthread_mutex_unlock(&g_mutex);
@@ -285,6 +288,8 @@ static int applyPathRules(const char *path)
     return 0;
 }
 
+static int applyPathRules(const char *path) { return applyPathRulesTo(path, FaultyDriveLookups); }
+
 #define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
 
 // The path-taking calls: each applies the path rules, then is the C library's own.
@@ -304,9 +309,22 @@ PATH_CALL2(access, int, -1, const char *, int)
 
 int chdir(const char *path)
 {
-    if (applyPathRules(path) < 0)
+    if (applyPathRulesTo(path, FaultyDriveEntering) < 0)
         return -1;
     return REAL("chdir", int (*)(const char *))(path);
+}
+
+int fchdir(int fd)
+{
+    char path[MaxPath] = "";
+    pthread_mutex_lock(&g_mutex);
+    const char *known = pathOf(fd);
+    if (known)
+        strcpy(path, known);
+    pthread_mutex_unlock(&g_mutex);
+    if (path[0] && applyPathRulesTo(path, FaultyDriveEntering) < 0)
+        return -1;
+    return REAL("fchdir", int (*)(int))(fd);
 }
 
 DIR *opendir(const char *path)
@@ -384,7 +402,7 @@ int open(const char *path, int flags, ...)
     if (applyPathRules(path) < 0)
         return -1;
     const int fd = realOpen()(path, flags, mode);
-    remember(fd, path);
+    remember(fd, path, flags);
     return fd;
 }
 
@@ -400,7 +418,7 @@ int open64(const char *path, int flags, ...)
     if (applyPathRules(path) < 0)
         return -1;
     const int fd = realOpen64()(path, flags, mode);
-    remember(fd, path);
+    remember(fd, path, flags);
     return fd;
 }
 
@@ -469,11 +487,17 @@ int faultydrive_add(const char *path_suffix, int64_t from, int64_t to, enum Faul
 
 int faultydrive_add_path(const char *path, enum FaultyDriveAction action, int delay_ms, int error)
 {
+    return faultydrive_add_path_calls(path, FaultyDriveLookups | FaultyDriveEntering, action, delay_ms, error);
+}
+
+int faultydrive_add_path_calls(const char *path, int calls, enum FaultyDriveAction action, int delay_ms, int error)
+{
     pthread_mutex_lock(&g_mutex);
     int number = -1;
     for (int i = 0; i < MaxRules; ++i) {
         if (!g_pathRules[i].used && strlen(path) < MaxPath) {
             g_pathRules[i].used = 1;
+            g_pathRules[i].calls = calls;
             strcpy(g_pathRules[i].path, path);
             g_pathRules[i].action = action;
             g_pathRules[i].delay_ms = delay_ms;

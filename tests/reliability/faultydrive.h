@@ -31,6 +31,10 @@ int faultydrive_add(const char *path_suffix, int64_t from, int64_t to, enum Faul
 // call by `delay_ms`; FaultyDriveFail delays it by `delay_ms`, then fails it with `error`
 // (ENOENT, EACCES, EIO...); FaultyDriveBlock blocks it until the rules are cleared.
 int faultydrive_add_path(const char *path, enum FaultyDriveAction action, int delay_ms, int error);
+// The same for some of those calls only: the lookups (stat and its kin, access, open, opendir)
+// or the entering (chdir, and fchdir on a directory opened by path with O_DIRECTORY).
+enum FaultyDrivePathCalls { FaultyDriveLookups = 1, FaultyDriveEntering = 2 };
+int faultydrive_add_path_calls(const char *path, int calls, enum FaultyDriveAction action, int delay_ms, int error);
 // Calls so far that a path rule held up or failed, and of those the ones on the main thread.
 int faultydrive_path_calls(void);
 int faultydrive_main_thread_path_calls(void);

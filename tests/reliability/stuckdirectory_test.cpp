@@ -263,6 +263,45 @@ INSTANTIATE_TEST_SUITE_P(EveryAction, BlockedDirectory,
                                            Action::SetDirectory, Action::CloseDialog, Action::OpenAnother),
                          [](const ::testing::TestParamInfo<Action> &info) { return std::string(toString(info.param)); });
 
+// --- entering a directory held up in the kernel, and a newer move meanwhile ---------------------
+
+class HeldUpEntering : public ::testing::Test, protected StuckDirectoryTest {};
+
+TEST_F(HeldUpEntering, TheProcessEndsInTheNewerDirectoryWhicheverReturnsFirst)
+{
+    reliability::Watchdog watchdog("HeldUpEntering", reliability::hangLimit(60s));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list().moving(); }, 10000));
+    const int threadsBefore = reliability::threadCount();
+
+    // Read and listed at once; only making it the process's current directory hangs.
+    faultydrive_add_path_calls(QFile::encodeName(stuckDir).constData(), FaultyDriveEntering, FaultyDriveBlock, 0, 0);
+    const int uiCallsBefore = faultydrive_main_thread_path_calls();
+    LoopWatch loop;
+    openFromList(stuckDir);
+    ASSERT_TRUE(reliability::pumpUntil([&] { return list().directory() == native(stuckDir) && faultydrive_blocked() > 0; },
+                                       reliability::hangLimit(10s)));
+    EXPECT_EQ(lastText(list()), QStringLiteral("Inside"));
+
+    // Back up to Start while the process is still on its way into Stuck.
+    openFromList(startDir);
+    ASSERT_TRUE(reliability::pumpUntil([&] { return list().directory() == native(startDir); }, reliability::hangLimit(10s)));
+    pumpFor(200ms);
+    EXPECT_TRUE(list().moving()) << "entering Start cannot have finished before the held-up entering";
+    EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the UI thread froze";
+    EXPECT_EQ(faultydrive_main_thread_path_calls(), uiCallsBefore);
+
+    faultydrive_clear();
+    ASSERT_TRUE(reliability::pumpUntil([&] { return !list().moving(); }, reliability::hangLimit(10s)));
+    ASSERT_TRUE(engine::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
+    pumpFor(100ms);
+    EXPECT_EQ(processCurrent(), QDir(startDir).canonicalPath()) << "the older entering landed last";
+    EXPECT_EQ(list().directory(), native(startDir));
+    EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(QLatin1Char('\n')).toStdString();
+    dialog.reset();
+    expectNoThreadLeft(threadsBefore);
+}
+
 // --- a directory that answers late with a refusal ------------------------------------------------
 
 struct Refusal {
