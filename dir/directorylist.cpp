@@ -78,7 +78,8 @@ DirectoryList::DirectoryList(QWidget *parent)
     });
     connect(reader_, &engine::DirectoryReader::entered, this,
             [](quint64, const QString &directory, const QString &error) {
-                // Checked when it was read; this is a change of permissions in between.
+                // Checked when it was read, so a change of permissions in between: said, and
+                // the list stays (SetDirectory takes the list's directory, not the process's).
                 if (!error.isEmpty())
                     platform::guard([&] { platform::showErrorReport(cannotOpen(directory, error)); });
             });

@@ -8,11 +8,11 @@
 // working: the list stays where it was, says after a moment which directory it is reading, and
 // a newer move, or the dialog's closing, simply drops the move under way.
 
+#include "dvd/engine/directoryreader.h"
+
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
-
-#include "dvd/engine/directoryreader.h"
 
 class QTimer;
 
