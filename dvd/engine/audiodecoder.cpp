@@ -22,6 +22,17 @@ int audioStreamId(EsKind kind, int index)
     }
 }
 
+AVCodecID audioCodecFor(EsKind kind)
+{
+    switch (kind) {
+    case EsKind::Ac3: return AV_CODEC_ID_AC3;
+    case EsKind::Dts: return AV_CODEC_ID_DTS;
+    case EsKind::Lpcm: return AV_CODEC_ID_PCM_DVD;
+    case EsKind::MpegAudio: return AV_CODEC_ID_MP2;
+    default: return AV_CODEC_ID_NONE;
+    }
+}
+
 AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock)
     : m_input(input), m_output(output), m_choice(choice), m_clock(clock)
 {
@@ -63,14 +74,9 @@ bool AudioDecoder::openCodec(EsKind kind)
 {
     m_codec.reset();
     m_parser.reset();
-    AVCodecID id = AV_CODEC_ID_NONE;
-    switch (kind) {
-    case EsKind::Ac3: id = AV_CODEC_ID_AC3; break;
-    case EsKind::Dts: id = AV_CODEC_ID_DTS; break;
-    case EsKind::Lpcm: id = AV_CODEC_ID_PCM_DVD; break;
-    case EsKind::MpegAudio: id = AV_CODEC_ID_MP2; break;
-    default: return false;
-    }
+    const AVCodecID id = audioCodecFor(kind);
+    if (id == AV_CODEC_ID_NONE)
+        return false;
     const AVCodec *codec = avcodec_find_decoder(id);
     if (!codec) {
         qCWarning(lcAudio) << "no decoder for audio codec" << avcodec_get_name(id);

@@ -34,6 +34,9 @@ namespace engine {
 
 int audioStreamId(EsKind kind, int index);
 
+// The FFmpeg decoder for a DVD sound format; AV_CODEC_ID_NONE for what is not sound.
+AVCodecID audioCodecFor(EsKind kind);
+
 class AudioDecoder {
 public:
     AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock);
