@@ -4,8 +4,13 @@
 // the queue refuse any later item with a serial below s, so a producer that fetched data before
 // a jump cannot sneak stale data in after it. abort() wakes every waiter for shutdown.
 //
+// A producer held by a full queue is woken only once a quarter of it has drained (by cost and
+// by span), not on every item taken: a reader far ahead of its decoder then reads a run of
+// blocks per wake-up instead of trading one thread switch for every 2 KB packet.
+//
 // Threads: one producer and one consumer, plus any thread calling flush/abort. Guarded by
-// m_mutex; m_changed signals every state change (item in or out, flush, abort).
+// m_mutex; m_changed signals every state change (item in, flush, abort, the queue drained to
+// its low-water mark or empty).
 
 #include <chrono>
 #include <condition_variable>
@@ -46,10 +51,13 @@ public:
         const std::size_t cost = m_cost(item);
         std::unique_lock lock(m_mutex);
         const std::optional<std::int64_t> position = m_position ? m_position(item) : std::nullopt;
-        m_changed.wait(lock, [&] {
-            return m_aborted || item.serial < m_flushSerial || m_used == 0
-                || (m_used + cost <= m_capacity && !spanFull(item.serial, position));
-        });
+        if (!fits(cost, item.serial, position)) {
+            // Held: wait for room for a run of items, not for the first one taken.
+            m_changed.wait(lock, [&] {
+                return m_aborted || item.serial < m_flushSerial || m_used == 0
+                    || (fits(cost, item.serial, position) && roomForRun(item.serial, position));
+            });
+        }
         if (m_aborted)
             return false;
         if (item.serial < m_flushSerial)
@@ -70,7 +78,7 @@ public:
         if (item.serial < m_flushSerial)
             return true;
         const std::optional<std::int64_t> position = m_position ? m_position(item) : std::nullopt;
-        if (m_used != 0 && (m_used + cost > m_capacity || spanFull(item.serial, position)))
+        if (!fits(cost, item.serial, position))
             return false;
         m_used += cost;
         m_items.push_back(std::move(item));
@@ -147,17 +155,43 @@ public:
     }
 
 private:
-    bool spanFull(int serial, std::optional<std::int64_t> position) const
+    bool fits(std::size_t cost, int serial, std::optional<std::int64_t> position) const
+    {
+        return m_used == 0
+            || (m_used + cost <= m_capacity && (m_maxSpan <= 0 || spanWith(serial, position) < m_maxSpan));
+    }
+
+    // Three quarters of the capacity and of the span at most: room for a run of items.
+    bool roomForRun(int serial, std::optional<std::int64_t> position) const
+    {
+        return m_used <= m_capacity - m_capacity / 4 && spanWith(serial, position) <= m_maxSpan - m_maxSpan / 4;
+    }
+
+    // Where the newest item that tells lies, for the newest item's timeline.
+    std::optional<std::int64_t> lastPosition() const
+    {
+        if (!m_position)
+            return std::nullopt;
+        const int serial = m_items.back().serial;
+        for (auto it = m_items.rbegin(); it != m_items.rend() && it->serial == serial; ++it)
+            if (const std::optional<std::int64_t> position = m_position(*it))
+                return position;
+        return std::nullopt;
+    }
+
+    // The time the queued items of `serial` would cover with an item at `position`; 0 when
+    // the queue is not bounded by time or nothing tells.
+    std::int64_t spanWith(int serial, std::optional<std::int64_t> position) const
     {
         if (!position || m_maxSpan <= 0)
-            return false;
+            return 0;
         for (const T &queued : m_items) {
             if (queued.serial != serial)
                 continue;
             if (const std::optional<std::int64_t> first = m_position(queued))
-                return *position - *first >= m_maxSpan;
+                return *position - *first;
         }
-        return false;
+        return 0;
     }
 
     T take()
@@ -165,7 +199,10 @@ private:
         T item = std::move(m_items.front());
         m_items.pop_front();
         m_used -= m_cost(item);
-        m_changed.notify_all();
+        // A held producer waits for room for a run; waking it for less only to sleep again
+        // would cost a thread switch per item.
+        if (m_items.empty() || roomForRun(m_items.back().serial, lastPosition()))
+            m_changed.notify_all();
         return item;
     }
 

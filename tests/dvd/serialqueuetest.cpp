@@ -5,6 +5,7 @@
 #include "dvd/engine/serialqueue.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <thread>
 
 using engine::PacketQueue;
@@ -128,4 +129,38 @@ TEST(PacketQueue, BoundedByTheTimeItCovers)
     EXPECT_TRUE(queue.tryPush(packet(1, 5)));
     queue.pop();
     EXPECT_TRUE(queue.tryPush(packet(0, 90000)));
+}
+
+// A reader far ahead of its decoder is woken for a run of blocks, not for each packet taken:
+// held by a full queue, it stays held until a quarter of the queue (by bytes, or by the time it
+// covers) has drained, and then goes on.
+TEST(PacketQueue, AProducerHeldByAFullQueueWaitsForAQuarterToDrain)
+{
+    struct Case {
+        const char *bound;
+        std::size_t capacityBytes;
+        std::int64_t ptsStep;  // 90 kHz between packets
+    };
+    // Eight packets of 10 (+64 bookkeeping) bytes fill the first queue by bytes; eight packets
+    // 0.125 s apart fill the second by the second it may cover.
+    const Case cases[] = {{"bytes", 8 * 74, 0}, {"time covered", 1 << 20, 11250}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bound);
+        PacketQueue queue(c.capacityBytes, Ticks90k(90000));
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(queue.tryPush(packet(0, i * c.ptsStep)));
+        std::atomic<bool> pushed{false};
+        std::thread producer([&] {
+            queue.push(packet(0, 8 * c.ptsStep));
+            pushed = true;
+        });
+        std::this_thread::sleep_for(50ms); // the producer is held by now
+        queue.pop(); // room for the one packet, but not yet for a run
+        std::this_thread::sleep_for(100ms);
+        EXPECT_FALSE(pushed) << "woken by a single packet taken";
+        queue.pop(); // a quarter drained
+        producer.join();
+        EXPECT_TRUE(pushed);
+        EXPECT_EQ(queue.size(), 7u);
+    }
 }
