@@ -21,6 +21,12 @@ Deinterlacer::Rate Deinterlacer::configuredRate()
     return Rate::Field;
 }
 
+const char *Deinterlacer::configuredFilter()
+{
+    // yadif only for comparisons with players that have nothing better (bench/window-compare).
+    return qgetenv("CORDALUNE_DEINTERLACER") == "yadif" ? "yadif" : "bwdif";
+}
+
 bool Deinterlacer::configure(const AVFrame *frame)
 {
     reset();
@@ -48,9 +54,10 @@ bool Deinterlacer::configure(const AVFrame *frame)
         inputs->name = av_strdup("out");
         inputs->filter_ctx = m_sink;
         // Only pictures flagged interlaced are touched.
-        const char *filter = m_rate == Rate::Field ? "bwdif=mode=send_field:parity=auto:deint=interlaced"
-                                                   : "bwdif=mode=send_frame:parity=auto:deint=interlaced";
-        rc = avfilter_graph_parse_ptr(m_graph.get(), filter, &inputs, &outputs, nullptr);
+        const QByteArray filter = QByteArray(configuredFilter())
+                                  + (m_rate == Rate::Field ? "=mode=send_field" : "=mode=send_frame")
+                                  + ":parity=auto:deint=interlaced";
+        rc = avfilter_graph_parse_ptr(m_graph.get(), filter.constData(), &inputs, &outputs, nullptr);
         if (rc >= 0)
             rc = avfilter_graph_config(m_graph.get(), nullptr);
     } else if (rc >= 0) {

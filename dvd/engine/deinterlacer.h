@@ -21,6 +21,10 @@ public:
     // otherwise a picture per field.
     static Rate configuredRate();
 
+    // The filter: bwdif; CORDALUNE_DEINTERLACER=yadif in the environment gives the simpler yadif
+    // (same options), for measuring against players that have no bwdif.
+    static const char *configuredFilter();
+
     explicit Deinterlacer(Rate rate = configuredRate()) : m_rate(rate) {}
 
     // Sends `frame` through; `out` receives every picture that comes out (maybe none).

@@ -52,9 +52,16 @@ TEST(Deinterlacer, PicturesPerFieldOrPerFrameAndFilmAtItsOwnRate)
     };
     const std::vector<std::int64_t> frames{0, 3600, 7200, 10800, 14400, 18000};
     const std::vector<std::int64_t> fields{0, 1800, 3600, 5400, 7200, 9000, 10800, 12600, 14400, 16200, 18000, 19800};
-    for (const Case &c : {Case{Deinterlacer::Rate::Field, true, fields}, Case{Deinterlacer::Rate::Frame, true, frames},
-                          Case{Deinterlacer::Rate::Field, false, frames}, Case{Deinterlacer::Rate::Frame, false, frames}}) {
-        EXPECT_EQ(run(c.rate, c.interlaced), c.pts)
-            << (c.rate == Deinterlacer::Rate::Field ? "field rate, " : "frame rate, ") << (c.interlaced ? "interlaced" : "film");
+    // bwdif, and yadif as the benchmarks may ask for it: the same rates, the same held picture.
+    for (const char *filter : {"", "yadif"}) {
+        qputenv("CORDALUNE_DEINTERLACER", filter);
+        for (const Case &c : {Case{Deinterlacer::Rate::Field, true, fields}, Case{Deinterlacer::Rate::Frame, true, frames},
+                              Case{Deinterlacer::Rate::Field, false, frames}, Case{Deinterlacer::Rate::Frame, false, frames}}) {
+            EXPECT_EQ(run(c.rate, c.interlaced), c.pts)
+                << Deinterlacer::configuredFilter() << ", "
+                << (c.rate == Deinterlacer::Rate::Field ? "field rate, " : "frame rate, ") << (c.interlaced ? "interlaced" : "film");
+        }
     }
+    qunsetenv("CORDALUNE_DEINTERLACER");
+    EXPECT_STREQ(Deinterlacer::configuredFilter(), "bwdif");
 }
