@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include "dvd/engine/pathcall.h"
 #include "player/discfolder.h"
 
 #include <QUrl>
@@ -12,7 +13,7 @@ const QString Usage = QStringLiteral(
 
 CommandLine refused(const QString &why)
 {
-    return {std::nullopt, why + QLatin1Char('\n') + Usage};
+    return {std::nullopt, why + QLatin1Char('\n') + Usage, std::nullopt};
 }
 
 } // namespace
@@ -41,8 +42,13 @@ CommandLine readCommandLine(const QStringList &arguments)
     // Some launchers hand over a URL where the desktop entry asks for a path.
     if (const QUrl url(path); url.isLocalFile())
         path = url.toLocalFile();
-    const DiscFolderChoice choice = chooseDiscFolder(path);
+    std::optional<DiscFolderChoice> answer;
+    engine::PathCall check;
+    check.start([path] { return chooseDiscFolder(path); }, [&answer](DiscFolderChoice choice) { answer = std::move(choice); });
+    if (!answer)
+        return {std::nullopt, std::nullopt, path};
+    const DiscFolderChoice &choice = *answer;
     if (choice.kind != DiscFolderChoice::Kind::Folder)
-        return {std::nullopt, QStringLiteral("cordalune: ") + discFolderRefusal(path, choice)};
-    return {choice.dvdDir, std::nullopt};
+        return {std::nullopt, QStringLiteral("cordalune: ") + discFolderRefusal(path, choice), std::nullopt};
+    return {choice.dvdDir, std::nullopt, std::nullopt};
 }

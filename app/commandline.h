@@ -10,7 +10,11 @@
 struct CommandLine {
     std::optional<QString> dvdDir; // the folder to play, as DirectorySet would set it
     std::optional<QString> refusal; // why the arguments are refused (then no window opens)
+    // The folder named, as given, when it did not answer in time (a volume that hangs): the
+    // window opens anyway and decides about it once it answers (TForm1::playFolderFromOutside).
+    std::optional<QString> unanswered;
 };
 
-// `arguments` without the program name.
+// `arguments` without the program name. The folder is looked at off this thread, for a short
+// patience at most.
 CommandLine readCommandLine(const QStringList &arguments);

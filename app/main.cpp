@@ -65,6 +65,8 @@ int main(int argc, char *argv[])
     form1->show();
     if (commandLine.dvdDir)
         QTimer::singleShot(0, form1.get(), [&form1, &commandLine] { form1->playFolder(*commandLine.dvdDir); });
+    else if (commandLine.unanswered)
+        QTimer::singleShot(0, form1.get(), [&form1, &commandLine] { form1->playFolderFromOutside(*commandLine.unanswered); });
     int result = 0;
     platform::reportingGuard([&] { result = app.exec(); });
 

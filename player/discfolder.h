@@ -1,7 +1,8 @@
 #pragma once
 // What a path handed to the program from outside (the command line, a folder dropped on the
 // window) stands for: the DVD directory to play, a disc image to mount first, or nothing playable.
-// Looks at the file system only (no file is read). UI thread.
+// Looks at the file system only (no file is read): a stat and a listing, which a volume that
+// hangs can hold for good, so the window asks it through engine::PathCall. Any thread.
 
 #include <QString>
 

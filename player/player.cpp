@@ -159,6 +159,7 @@ void TForm1::runStopSequence()
 
 void TForm1::FormCloseQuery(bool &CanClose)
 {
+    dropPendingPlay();
     runStopSequence();
     CanClose = true;
 }
@@ -182,6 +183,7 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::FormDestroy()
 {
+    dropPendingPlay();
     // A failing stop must not cost the user the settings: report it, then still write them.
     platform::reportingGuard([this] { runStopSequence(); });
     platform::reportingGuard([this] {
@@ -216,15 +218,31 @@ void TForm1::dropEvent(QDropEvent *event)
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return;
     event->acceptProposedAction();
+    dropPendingPlay();
+    const quint64 request = dropRequest_;
     const QString path = QDir::toNativeSeparators(urls.front().toLocalFile());
     // After the drop has ended: the file manager waits for its answer while a message box is up.
-    QTimer::singleShot(0, this, [this, path] {
-        const DiscFolderChoice choice = chooseDiscFolder(path);
-        if (choice.kind == DiscFolderChoice::Kind::Folder)
-            playFolder(choice.dvdDir);
-        else
-            platform::guard([&] { platform::dialogs().message(discFolderRefusal(path, choice)); });
+    QTimer::singleShot(0, this, [this, path, request] {
+        if (request == dropRequest_)
+            playFolderFromOutside(path);
     });
+}
+
+void TForm1::playFolderFromOutside(const QString &path)
+{
+    folderCheck_.start([path] { return chooseDiscFolder(path); },
+                       [this, path](const DiscFolderChoice &choice) {
+                           if (choice.kind == DiscFolderChoice::Kind::Folder)
+                               playFolder(choice.dvdDir);
+                           else
+                               platform::guard([&] { platform::dialogs().message(discFolderRefusal(path, choice)); });
+                       });
+}
+
+void TForm1::dropPendingPlay()
+{
+    folderCheck_.cancel();
+    ++dropRequest_;
 }
 
 void TForm1::SBtnPlayClick(QObject *Sender)
@@ -239,15 +257,25 @@ void TForm1::SBtnPlayClick(QObject *Sender)
 
 void TForm1::play()
 {
+    dropPendingPlay();
     platform::dialogs().message(DVDDir);
-    if (!QFileInfo(DVDDir).isDir()) {
+    // A folder on a volume that does not answer must not hold the window: the check runs off
+    // this thread, and the rest of Play follows it - at once when it answers at once.
+    const QString dvdDir = DVDDir;
+    folderCheck_.start([dvdDir] { return QFileInfo(dvdDir).isDir(); },
+                       [this, dvdDir](bool isDir) { platform::guard([&] { playChecked(dvdDir, isDir); }); });
+}
+
+void TForm1::playChecked(const QString &dvdDir, bool isDir)
+{
+    if (!isDir) {
         platform::dialogs().beep();
-        platform::dialogs().message(QStringLiteral("No Directory \r\nDVDDirectory = ") + DVDDir);
+        platform::dialogs().message(QStringLiteral("No Directory \r\nDVDDirectory = ") + dvdDir);
         return;
     }
-    MSWebDVD1->setDVDDirectory(DVDDir);
-    if (!DVDDir.contains(QStringLiteral("VIDEO_TS"), Qt::CaseSensitive)) {
-        platform::dialogs().message(QStringLiteral("No VIDEO_TS \r\nDVDDirectory = ") + DVDDir);
+    MSWebDVD1->setDVDDirectory(dvdDir);
+    if (!dvdDir.contains(QStringLiteral("VIDEO_TS"), Qt::CaseSensitive)) {
+        platform::dialogs().message(QStringLiteral("No VIDEO_TS \r\nDVDDirectory = ") + dvdDir);
         return;
     }
     MSWebDVD1->Play();
@@ -258,6 +286,7 @@ void TForm1::play()
 
 void TForm1::stop()
 {
+    dropPendingPlay();
     MSWebDVD1->PreStopCall();
     MSWebDVD1->Stop();
     IsPlaying = false;
@@ -279,7 +308,11 @@ void TForm1::SBtnDirClick(QObject *)
     auto *dialog = new TForm2(DVDDir, this);
     Form2 = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    const QString before = DVDDir;
     dialog->exec();
+    // A Play still waiting for the folder it was pressed for is not wanted for another one.
+    if (DVDDir != before)
+        dropPendingPlay();
     // Released: destroyed once control is back in the event loop.
     dialog->deleteLater();
 }

@@ -4,6 +4,7 @@
 // at creation and writes it at destruction. UI thread only.
 
 #include "dvd/dvdcontrol.h"
+#include "dvd/engine/pathcall.h"
 
 #include <QString>
 #include <QWidget>
@@ -47,6 +48,9 @@ public:
     // A disc folder handed over from outside (the command line, a folder dropped on the window):
     // becomes DVDDir as DirectorySet would set it, then plays as a press of Play does.
     void playFolder(const QString &dvdDir);
+    // A path handed over from outside as it was given: decided (chooseDiscFolder) off the UI
+    // thread, then played as playFolder does, or its refusal shown in a message box.
+    void playFolderFromOutside(const QString &path);
 
     // Handlers.
     void SBtnPlayClick(QObject *Sender);
@@ -68,6 +72,9 @@ private:
     void FormDestroy();
     void runStopSequence();
     void play();
+    void playChecked(const QString &dvdDir, bool isDir);
+    // Drops a Play or a handed-over folder whose check has not answered yet.
+    void dropPendingPlay();
     void stop();
     void showMenuAtCursor();
 
@@ -77,4 +84,9 @@ private:
     bool settingsUnread_ = false;
     QString executableDirectory_;
     NavigationMenu *navigation_ = nullptr;
+    // The file-system check a Play or a handed-over folder waits for; one at a time.
+    engine::PathCall folderCheck_;
+    // Bumped whenever a pending Play is dropped, so that a drop still waiting for its turn in
+    // the event loop is dropped with it.
+    quint64 dropRequest_ = 0;
 };
