@@ -1,11 +1,12 @@
 #pragma once
 // LingeringThreads: the owner of reader threads that were still inside a disc read when their
-// playback was stopped, and of the directory reader's threads (directoryreader.h) once their
-// owner is gone or their answer is in. Stop must never wait for the drive, so such a thread is
-// handed over here; one closer thread joins them, in order, as their reads return and they release their
-// handles. At normal exit whatever has finished is joined; a read that never returns cannot be
-// waited for, and its thread is left to the end of the process (logged). The closer ends when
-// it has nothing left to join; the next adoption starts another.
+// playback was stopped, and of the directory reader's and the path calls' threads
+// (directoryreader.h, pathcall.h) once their owner is gone or their answer is in. Stop must
+// never wait for the drive, so such a thread is handed over here; one closer thread joins them,
+// in order, as their reads return and they release their handles. At normal exit whatever has
+// finished is joined; a read that never returns cannot be waited for, and its thread is left to
+// the end of the process (logged). The closer ends when it has nothing left to join; the next
+// adoption starts another.
 //
 // Threads: any thread adopts; the closer thread joins. m_mutex guards m_pending, m_joining,
 // m_closing and m_closer; m_changed signals each change.
