@@ -12,6 +12,8 @@
 #include "watchdog.h"
 
 #include "app/commandline.h"
+#include "dir/dirdialog.h"
+#include "dir/directorylist.h"
 #include "dvd/engine/lingeringthreads.h"
 #include "dvd/engine/pathcall.h"
 #include "player/player.h"
@@ -19,6 +21,7 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/scriptedcontrol.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -27,6 +30,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -59,6 +63,7 @@ enum class Row {
     PlayThenStopThenRelease,
     PlayThenRelease,
     PlayThenPlayAnother,
+    PlayThenDirectorySetAnother,
     DropThenClose,
     DropThenRelease,
     CommandLineThenClose,
@@ -74,6 +79,7 @@ const char *toString(Row row)
     case Row::PlayThenStopThenRelease: return "PlayThenStopThenRelease";
     case Row::PlayThenRelease: return "PlayThenRelease";
     case Row::PlayThenPlayAnother: return "PlayThenPlayAnother";
+    case Row::PlayThenDirectorySetAnother: return "PlayThenDirectorySetAnother";
     case Row::DropThenClose: return "DropThenClose";
     case Row::DropThenRelease: return "DropThenRelease";
     case Row::CommandLineThenClose: return "CommandLineThenClose";
@@ -126,6 +132,30 @@ protected:
         QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(form.get(), &dropped);
         ASSERT_TRUE(dropped.isAccepted());
+    }
+
+    // DirectorySet, as the user uses it: the dialog opens (on the held-up folder, which it reads
+    // off the UI thread), the list is moved to `directory`, SetDirectory. Should the dialog stay
+    // open, it is closed after a while and the row fails rather than hangs.
+    void directorySet(const QString &directory)
+    {
+        QTimer failsafe;
+        failsafe.setSingleShot(true);
+        QObject::connect(&failsafe, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the dialog stayed open";
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        failsafe.start(20000 * reliability::hangLimit(1s).count());
+        QTimer::singleShot(0, &failsafe, [this, directory] {
+            TForm2 &dialog = *form->Form2;
+            dialog.DirectoryListBox1->setDirectory(directory);
+            EXPECT_TRUE(reliability::pumpUntil(
+                [&] { return dialog.DirectoryListBox1->directory() == QDir::toNativeSeparators(directory); },
+                reliability::hangLimit(10s)));
+            dialog.SBtnSetDirectory->click();
+        });
+        form->SBtnDir->click();
     }
 
     QTemporaryDir scratch;
@@ -200,6 +230,10 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
         EXPECT_EQ(control->calls,
                   (QStringList{QStringLiteral("DVDDirectory(") + chosen(otherDisc) + QLatin1Char(')'), "Play", "PostStartCall"}));
         break;
+    case Row::PlayThenDirectorySetAnother:
+        directorySet(otherDisc);
+        EXPECT_EQ(form->DVDDir, chosen(otherDisc));
+        break;
     case Row::PlayThenRelease:
     case Row::DropThenRelease:
         break;
@@ -235,6 +269,12 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
         EXPECT_EQ(form->DVDDir, chosen(otherDisc));
         EXPECT_EQ(dialogs.log, (QStringList{message(dvdDir), message(chosen(otherDisc))}));
         break;
+    case Row::PlayThenDirectorySetAnother:
+        EXPECT_TRUE(control->calls.isEmpty()) << "the held-up Play played after another folder was chosen";
+        EXPECT_FALSE(form->IsPlaying);
+        EXPECT_EQ(form->DVDDir, chosen(otherDisc));
+        EXPECT_EQ(dialogs.log, QStringList{message(dvdDir)});
+        break;
     case Row::PlayThenClose:
     case Row::PlayThenStopThenRelease:
         EXPECT_TRUE(control->calls.isEmpty()) << control->calls.join(QLatin1Char(' ')).toStdString();
@@ -260,7 +300,7 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, StuckPlay,
                          ::testing::Values(Row::PlayThenClose, Row::PlayThenStopThenRelease, Row::PlayThenRelease,
-                                           Row::PlayThenPlayAnother, Row::DropThenClose, Row::DropThenRelease,
+                                           Row::PlayThenPlayAnother, Row::PlayThenDirectorySetAnother, Row::DropThenClose, Row::DropThenRelease,
                                            Row::CommandLineThenClose),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(toString(info.param)); });
 
