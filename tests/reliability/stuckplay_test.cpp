@@ -17,6 +17,7 @@
 #include "dvd/engine/lingeringthreads.h"
 #include "dvd/engine/pathcall.h"
 #include "player/player.h"
+#include "tests/dir/dialogrunner.h"
 #include "tests/support/qtprinters.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/scriptedcontrol.h"
@@ -139,23 +140,15 @@ protected:
     // open, it is closed after a while and the row fails rather than hangs.
     void directorySet(const QString &directory)
     {
-        QTimer failsafe;
-        failsafe.setSingleShot(true);
-        QObject::connect(&failsafe, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the dialog stayed open";
-            if (QWidget *modal = QApplication::activeModalWidget())
-                modal->close();
-        });
-        failsafe.start(20000 * reliability::hangLimit(1s).count());
-        QTimer::singleShot(0, &failsafe, [this, directory] {
-            TForm2 &dialog = *form->Form2;
-            dialog.DirectoryListBox1->setDirectory(directory);
-            EXPECT_TRUE(reliability::pumpUntil(
-                [&] { return dialog.DirectoryListBox1->directory() == QDir::toNativeSeparators(directory); },
-                reliability::hangLimit(10s)));
-            dialog.SBtnSetDirectory->click();
-        });
-        form->SBtnDir->click();
+        runModal([this] { form->SBtnDir->click(); },
+                 [this, directory] {
+                     TForm2 &dialog = *form->Form2;
+                     dialog.DirectoryListBox1->setDirectory(directory);
+                     EXPECT_TRUE(reliability::pumpUntil(
+                         [&] { return dialog.DirectoryListBox1->directory() == QDir::toNativeSeparators(directory); },
+                         reliability::hangLimit(10s)));
+                     dialog.SBtnSetDirectory->click();
+                 });
     }
 
     QTemporaryDir scratch;
