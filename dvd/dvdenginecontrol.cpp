@@ -46,7 +46,7 @@ constexpr int WatchIntervalMs = 40;
 DvdEngineControl::DvdEngineControl(QWidget *parent) : DvdEngineControl(parent, Options{}) {}
 
 DvdEngineControl::DvdEngineControl(QWidget *parent, Options options)
-    : DvdControl(parent), m_options(std::move(options)), m_slot(std::make_unique<LatestFrameSink>([this] { requestRepaint(); }))
+    : DvdControl(parent), m_options(std::move(options)), m_slot(std::make_unique<LatestFrameSink>([this] { requestRepaint(); }, /*takesYuv=*/true))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -552,7 +552,7 @@ void DvdEngineControl::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const LatestFrameSink::State shown = m_slot->state();
-    if (!shown.picture.image.isNull()) {
+    if (!shown.picture.isNull()) {
         const QRect area = paintPicture(painter, shown.picture);
         paintOverlay(painter, codedHeight(shown.picture), shown.picture.pts, shown.picture.serial, area);
     } else {
@@ -564,14 +564,17 @@ void DvdEngineControl::paintEvent(QPaintEvent *)
 QRect DvdEngineControl::paintPicture(QPainter &painter, const engine::Picture &picture)
 {
     // The engine makes the picture at the size it is shown at (the slot's wanted size, kept to
-    // the area here), so painting is a copy; only a picture made before a resize is scaled.
-    // Black goes only where the picture does not.
-    const QRect area = pictureRect(picture.displaySize.isEmpty() ? picture.image.size() : picture.displaySize);
+    // the area here), in YUV: its conversion to RGB goes straight into the window's buffer, so
+    // painting costs no copy; only a picture made before a resize is scaled. Black goes only
+    // where the picture does not.
+    const QRect area = pictureRect(picture.displaySize.isEmpty() ? picture.size() : picture.displaySize);
     m_slot->setWantedSize(area.size());
     const QRegion bars = QRegion(rect()).subtracted(area);
     for (const QRect &bar : bars)
         painter.fillRect(bar, Qt::black);
-    if (picture.image.size() == area.size()) {
+    if (picture.yuv) {
+        m_yuvPainter.paint(painter, *picture.yuv, area);
+    } else if (picture.image.size() == area.size()) {
         painter.drawImage(area.topLeft(), picture.image);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -583,7 +586,7 @@ QRect DvdEngineControl::paintPicture(QPainter &painter, const engine::Picture &p
 int DvdEngineControl::codedHeight(const engine::Picture &picture)
 {
     // The image may have been made at the area's size; the display size keeps the coded height.
-    return picture.displaySize.isEmpty() ? picture.image.height() : picture.displaySize.height();
+    return picture.displaySize.isEmpty() ? picture.size().height() : picture.displaySize.height();
 }
 
 void DvdEngineControl::paintOverlay(QPainter &painter, int codedHeight, Ticks90k pts, int serial, const QRect &area)
@@ -611,7 +614,7 @@ void DvdEngineControl::resizeEvent(QResizeEvent *event)
 std::optional<QPoint> DvdEngineControl::toVideo(const QPoint &point) const
 {
     const LatestFrameSink::State shown = m_slot->state();
-    const QRect area = pictureRect(shown.picture.displaySize.isEmpty() ? shown.picture.image.size() : shown.picture.displaySize);
+    const QRect area = pictureRect(shown.picture.displaySize.isEmpty() ? shown.picture.size() : shown.picture.displaySize);
     if (area.isEmpty())
         return std::nullopt;
     // Buttons are in the disc's video coordinates: 720 wide, 576 or 480 high.

@@ -52,6 +52,7 @@
 #include "dvd/interactive/osd.h"
 #include "dvd/interactive/osdpainter.h"
 #include "dvd/interactive/subpicturestage.h"
+#include "dvd/yuvpainter.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -186,6 +187,7 @@ private:
 
     Options m_options;
     std::unique_ptr<engine::LatestFrameSink> m_slot;
+    YuvPainter m_yuvPainter; // paint only
     QString m_directory;
     State m_state = State::NoDisc;
     std::optional<engine::DiscInfo> m_disc;

@@ -42,7 +42,7 @@ interactive::OsdFrame DvdEngineControl::osdFrame() const { return m_osd.frame(os
 QString DvdEngineControl::noticeLine() const
 {
     const LatestFrameSink::State shown = m_slot->state();
-    if (!shown.picture.image.isNull())
+    if (!shown.picture.isNull())
         return {};
     if (!shown.message.isEmpty())
         return shown.message;
@@ -54,7 +54,7 @@ QString DvdEngineControl::noticeLine() const
 void DvdEngineControl::paintOsd(QPainter &painter)
 {
     const LatestFrameSink::State shown = m_slot->state();
-    if (shown.picture.image.isNull())
+    if (shown.picture.isNull())
         interactive::paintNotice(painter, rect(), noticeLine());
     m_paintedOsd = osdFrame();
     if (m_paintedOsd.empty())
@@ -63,12 +63,12 @@ void DvdEngineControl::paintOsd(QPainter &painter)
     std::vector<QRect> buttons;
     // Over a picture the display keeps to the picture itself, not the bars beside or above it.
     QRect osdArea = rect();
-    if (!shown.picture.image.isNull())
-        osdArea = pictureRect(shown.picture.image.size());
-    if (m_engine && !shown.picture.image.isNull()) {
+    if (!shown.picture.isNull())
+        osdArea = pictureRect(shown.picture.size());
+    if (m_engine && !shown.picture.isNull()) {
         const interactive::ButtonInput input(m_engine->snapshot());
         const QRect &area = osdArea;
-        const QSize video = interactive::videoSizeFor(shown.picture.image.height());
+        const QSize video = interactive::videoSizeFor(codedHeight(shown.picture));
         for (int n = 1; n <= input.table().count(); ++n)
             if (const dvd::MenuButton *button = input.table().button(n))
                 buttons.push_back(dvd::videoToWidget(button->rect, QRectF(area), video).toAlignedRect());

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QSize>
 #include <array>
+#include <memory>
 
 namespace engine {
 
@@ -22,10 +23,17 @@ public:
     // QImage to hand it on. nullptr when the frame cannot be converted.
     QImage *convert(const AVFrame *frame, QSize size);
 
+    // `frame` in its own YUV format at `size` (the frame's own size when empty), for a sink that
+    // converts it to RGB itself; shared read-only with whoever shows it. The buffers are reused
+    // once every holder has let go. Null when it cannot be made.
+    std::shared_ptr<const AVFrame> scaled(const AVFrame *frame, QSize size);
+
 private:
     QImage *freeImage(QSize size);
 
     bool scale(const AVFrame *frame, QSize size);
+    bool scaleInto(const AVFrame *frame, AVFrame *target);
+    AVFrame *freeYuv(const AVFrame *frame, QSize size);
 
     // Scaling in YUV first, then converting at the shown size: libswscale's SIMD paths cover
     // both steps that way, whereas scaling straight to RGB runs its generic C output.
@@ -33,6 +41,7 @@ private:
     SwsContextPtr m_converter; // YUV -> RGB32, same size
     AvFramePtr m_scaled{av_frame_alloc()};
     std::array<QImage, 3> m_images; // the one being made, the one shown, one being painted
+    std::array<AvFramePtr, 3> m_yuv;  // the same for scaled() (writable: held by nobody else)
 };
 
 } // namespace engine

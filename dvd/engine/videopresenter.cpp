@@ -35,11 +35,18 @@ void VideoPresenter::run()
             std::optional<VideoFrame> frame = m_input.pop();
             if (!frame)
                 return;
-            // Converted before the wait, so that the picture goes out at its time.
-            QImage *image = frame->decoded && frame->serial >= m_input.flushSerial()
-                                ? m_converter.convert(frame->decoded.get(), wantedSize())
-                                : nullptr;
-            frame->decoded.reset(); // the decoder's buffer goes back to its pool now
+            // Converted before the wait, so that the picture goes out at its time: to YUV at the
+            // shown size for a sink that converts it itself, to RGB for the others.
+            QImage *image = nullptr;
+            std::shared_ptr<const AVFrame> yuv;
+            if (frame->decoded && frame->serial >= m_input.flushSerial()) {
+                const QSize size = wantedSize();
+                if (anySink(true))
+                    yuv = m_converter.scaled(frame->decoded.get(), size);
+                if (anySink(false))
+                    image = m_converter.convert(yuv ? yuv.get() : frame->decoded.get(), size);
+            }
+            frame->decoded.reset(); // the decoder's buffer goes back to its pool now (unless shown as it is)
             // A picture of a timeline left behind (a jump, Stop) is discarded; only one that came
             // too late for its time counts as dropped.
             bool discard = false;
@@ -79,14 +86,25 @@ void VideoPresenter::run()
                 ++m_stats.dropped;
                 continue;
             }
-            if (image)
-                show(*frame, *image);
+            if (image || yuv)
+                show(*frame, image, std::move(yuv));
         }
     } catch (const std::exception &error) {
         qCCritical(lcVideo) << "presentation stopped:" << error.what();
     } catch (...) {
         qCCritical(lcVideo) << "presentation stopped";
     }
+}
+
+bool VideoPresenter::anySink(bool takingYuv) const
+{
+    // Subtitles blended here go into the RGB image only: with them, every sink gets one.
+    if (takingYuv && m_overlay)
+        return false;
+    for (VideoSink *sink : m_sinks)
+        if ((sink->takesYuv() && !m_overlay) == takingYuv)
+            return true;
+    return false;
 }
 
 QSize VideoPresenter::wantedSize() const
@@ -97,9 +115,10 @@ QSize VideoPresenter::wantedSize() const
     return {};
 }
 
-void VideoPresenter::show(const VideoFrame &frame, QImage &image)
+void VideoPresenter::show(const VideoFrame &frame, QImage *converted, std::shared_ptr<const AVFrame> yuv)
 {
-    if (m_overlay) {
+    if (m_overlay && converted) {
+        QImage &image = *converted;
         if (std::optional<Overlay> overlay = m_overlay->overlayAt(frame.pts, frame.serial); overlay && !overlay->image.isNull()) {
             const double sx = double(image.width()) / overlay->videoSize.width();
             const double sy = double(image.height()) / overlay->videoSize.height();
@@ -115,7 +134,7 @@ void VideoPresenter::show(const VideoFrame &frame, QImage &image)
         if (m_clock.drivenByAudio(frame.serial) && offset > m_stats.maxAudioOffsetUs.load())
             m_stats.maxAudioOffsetUs = offset;
     }
-    Picture picture{image, frame.size, frame.pts, frame.serial, frame.stamp};
+    Picture picture{converted ? *converted : QImage(), std::move(yuv), frame.size, frame.pts, frame.serial, frame.stamp};
     for (VideoSink *sink : m_sinks)
         sink->present(picture);
     m_shownSerial = frame.serial;

@@ -58,7 +58,9 @@ public:
 
 private:
     void run();
-    void show(const VideoFrame &frame, QImage &image); // `image`: the frame converted
+    // `converted`: the frame in RGB when a sink needs it; `yuv`: at the shown size when one takes it.
+    void show(const VideoFrame &frame, QImage *converted, std::shared_ptr<const AVFrame> yuv);
+    bool anySink(bool takingYuv) const;
     QSize wantedSize() const;
 
     VideoFrameQueue &m_input;

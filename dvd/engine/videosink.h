@@ -9,6 +9,7 @@
 // Threads: present()/clear() from engine threads and the UI thread; reads from any thread.
 // m_mutex guards the slot and the wanted size.
 
+#include "dvd/engine/avptr.h"
 #include "dvd/engine/mediatime.h"
 
 #include <QImage>
@@ -23,10 +24,17 @@ namespace engine {
 
 struct Picture {
     QImage image; // RGB32 at the sink's wanted size, or the coded size; null when the area is black
+    // The same picture in YUV at that size, for a sink that converts it itself (takesYuv()):
+    // then `image` may be null. Read-only: other sinks and painters share it.
+    std::shared_ptr<const AVFrame> yuv;
     QSize displaySize; // its shape on screen: the display aspect in square pixels
     Ticks90k pts{0};
     int serial = 0;
     std::int64_t stamp = 0;
+
+    bool isNull() const { return image.isNull() && !yuv; }
+    // The size it was made at.
+    QSize size() const { return yuv ? QSize(yuv->width, yuv->height) : image.size(); }
 };
 
 class VideoSink {
@@ -37,23 +45,31 @@ public:
     // The size this sink shows pictures at, so they are made at that size (painting is then a
     // copy); empty: any size (they come at the coded size). Presenter thread; must not block.
     virtual QSize wantedSize() const { return {}; }
+    // True when the sink converts YUV to RGB itself where it shows it (the widget, straight into
+    // the window's buffer, which spares a copy of every picture): it gets Picture::yuv, and an
+    // image only when another sink needs one. Fixed for the sink's life.
+    virtual bool takesYuv() const { return false; }
 };
 
 class LatestFrameSink final : public VideoSink {
 public:
     struct State {
-        Picture picture;     // picture.image is null after clear()
+        Picture picture;     // null (Picture::isNull) after clear()
         QString message;     // the text on the black area, empty when none
         std::uint64_t presented = 0; // pictures presented so far
     };
 
     // `wake` is called after every change, on the caller's thread; it must not block.
-    explicit LatestFrameSink(std::function<void()> wake = {}) : m_wake(std::move(wake)) {}
+    explicit LatestFrameSink(std::function<void()> wake = {}, bool takesYuv = false)
+        : m_wake(std::move(wake)), m_takesYuv(takesYuv)
+    {
+    }
 
     void present(const Picture &picture) override;
     void clear(const QString &message) override;
     QSize wantedSize() const override;
     void setWantedSize(QSize size); // any thread
+    bool takesYuv() const override { return m_takesYuv; }
 
     State state() const;
     // Waits until `condition(state)` holds; false on timeout.
@@ -61,6 +77,7 @@ public:
 
 private:
     const std::function<void()> m_wake;
+    const bool m_takesYuv;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     State m_state;

@@ -1,0 +1,98 @@
+#include "dvd/yuvpainter.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <iterator>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+// Planar 8-bit YUV (what MPEG-2 decodes to): a part of it is found by moving each plane's start.
+const AVPixFmtDescriptor *planarYuv(const AVFrame &picture)
+{
+    const AVPixFmtDescriptor *format = av_pix_fmt_desc_get(AVPixelFormat(picture.format));
+    if (!format || format->nb_components != 3 || format->comp[0].depth != 8
+        || (format->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL))
+        || !(format->flags & AV_PIX_FMT_FLAG_PLANAR))
+        return nullptr;
+    return format;
+}
+
+} // namespace
+
+bool YuvPainter::convert(const AVFrame &picture, QRect part, std::uint8_t *origin, int stride)
+{
+    const std::uint8_t *planes[4] = {picture.data[0], picture.data[1], picture.data[2], nullptr};
+    if (part != QRect(0, 0, picture.width, picture.height)) {
+        const AVPixFmtDescriptor *format = planarYuv(picture);
+        if (!format)
+            return false;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int x = plane ? part.left() >> format->log2_chroma_w : part.left();
+            const int y = plane ? part.top() >> format->log2_chroma_h : part.top();
+            planes[plane] = picture.data[plane] + y * picture.linesize[plane] + x;
+        }
+    }
+    m_converter.reset(sws_getCachedContext(m_converter.release(), part.width(), part.height(),
+                                           AVPixelFormat(picture.format), part.width(), part.height(),
+                                           AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!m_converter)
+        return false;
+    std::uint8_t *out[4] = {origin + part.top() * stride + part.left() * 4, nullptr, nullptr, nullptr};
+    const int outStride[4] = {stride, 0, 0, 0};
+    return sws_scale(m_converter.get(), planes, picture.linesize, 0, part.height(), out, outStride) > 0;
+}
+
+bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QRect &area)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || area.size() != QSize(picture.width, picture.height))
+        return false;
+    auto *target = dynamic_cast<QImage *>(engine->paintDevice());
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied};
+    if (!target || std::find(std::begin(formats), std::end(formats), target->format()) == std::end(formats)
+        || target->devicePixelRatio() != 1.0 || painter.deviceTransform().type() > QTransform::TxTranslate)
+        return false;
+    const QRect onDevice = painter.deviceTransform().mapRect(area);
+    if (!target->rect().contains(onDevice))
+        return false;
+    const AVPixFmtDescriptor *format = planarYuv(picture);
+    if (!format)
+        return false;
+    // Only where this paint may draw (the region being repainted), on whole chroma samples.
+    QRect part = onDevice;
+    if (const QRegion clip = engine->systemClip(); !clip.isEmpty())
+        part &= clip.boundingRect();
+    part.translate(-onDevice.topLeft());
+    if (part.isEmpty())
+        return true;
+    const int alignX = (1 << format->log2_chroma_w) - 1;
+    const int alignY = (1 << format->log2_chroma_h) - 1;
+    part.setLeft(part.left() & ~alignX);
+    part.setTop(part.top() & ~alignY);
+    std::uint8_t *origin = target->bits() + onDevice.top() * target->bytesPerLine() + onDevice.left() * 4;
+    return convert(picture, part, origin, int(target->bytesPerLine()));
+}
+
+void YuvPainter::paint(QPainter &painter, const AVFrame &picture, const QRect &area)
+{
+    m_lastWasDirect = paintDirect(painter, picture, area);
+    if (m_lastWasDirect)
+        return;
+    const QSize size(picture.width, picture.height);
+    if (m_image.size() != size)
+        m_image = QImage(size, QImage::Format_RGB32);
+    if (m_image.isNull() || !convert(picture, QRect(QPoint(), size), m_image.bits(), int(m_image.bytesPerLine())))
+        return;
+    if (size == area.size()) {
+        painter.drawImage(area.topLeft(), m_image);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(area, m_image);
+    }
+}
