@@ -1,0 +1,100 @@
+// Painting a YUV picture: straight into a raster buffer (moved, and only the part being
+// repainted), or through an image of its own; either way the same pixels as converting the
+// whole picture to RGB, in the right place, and nothing outside the part touched.
+
+#include "dvd/engine/pictureconverter.h"
+#include "dvd/yuvpainter.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 4:2:0 picture whose every pixel differs from its neighbours, so that a shifted plane or a
+// wrong stride shows.
+engine::AvFramePtr pattern(int width, int height)
+{
+    engine::AvFramePtr frame(av_frame_alloc());
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    EXPECT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            frame->data[0][y * frame->linesize[0] + x] = std::uint8_t(16 + (x * 7 + y * 13) % 220);
+    for (int plane = 1; plane < 3; ++plane)
+        for (int y = 0; y < height / 2; ++y)
+            for (int x = 0; x < width / 2; ++x)
+                frame->data[plane][y * frame->linesize[plane] + x] = std::uint8_t(40 + (x * (plane == 1 ? 11 : 5) + y * 3) % 170);
+    return frame;
+}
+
+constexpr QRgb Untouched = 0xff123456;
+
+} // namespace
+
+TEST(YuvPainter, WritesTheConvertedPictureWhereItGoesAndNowhereElse)
+{
+    const engine::AvFramePtr picture = pattern(64, 36);
+    engine::PictureConverter converter;
+    const QImage expected = converter.convert(picture.get(), QSize(64, 36))->copy();
+
+    struct Case {
+        const char *name;
+        QPoint offset;        // where the painter's origin lies on the device
+        QRect area;           // the picture's place, painter coordinates
+        QRegion repainted;    // the system clip, device coordinates; empty: everything
+    };
+    const Case cases[] = {
+        {"whole picture at the origin", {0, 0}, {0, 0, 64, 36}, {}},
+        {"moved, as a child widget is", {10, 7}, {3, 5, 64, 36}, {}},
+        {"only a part repainted, on odd coordinates", {10, 7}, {3, 5, 64, 36}, QRegion(27, 19, 21, 9)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage device(100, 60, QImage::Format_RGB32);
+        device.fill(Untouched);
+        if (!c.repainted.isEmpty())
+            device.paintEngine()->setSystemClip(c.repainted);
+        YuvPainter yuvPainter;
+        {
+            QPainter painter(&device);
+            painter.translate(c.offset);
+            yuvPainter.paint(painter, *picture, c.area);
+        }
+        EXPECT_TRUE(yuvPainter.lastWasDirect());
+        const QRect placed = c.area.translated(c.offset);
+        const QRect written = c.repainted.isEmpty() ? placed : (placed & c.repainted.boundingRect());
+        int wrong = 0, stray = 0;
+        for (int y = 0; y < device.height(); ++y)
+            for (int x = 0; x < device.width(); ++x) {
+                const QRgb pixel = device.pixel(x, y);
+                if (written.contains(x, y))
+                    wrong += pixel != expected.pixel(x - placed.x(), y - placed.y());
+                else if (!placed.contains(x, y))
+                    stray += pixel != Untouched;
+            }
+        EXPECT_EQ(wrong, 0) << "pixels in the repainted part that differ from the whole conversion";
+        EXPECT_EQ(stray, 0) << "pixels outside the picture's place that were written";
+    }
+}
+
+TEST(YuvPainter, APaintThatCannotWriteDirectlyDrawsTheSamePicture)
+{
+    const engine::AvFramePtr picture = pattern(64, 36);
+    engine::PictureConverter converter;
+    const QImage expected = converter.convert(picture.get(), QSize(64, 36))->copy();
+    // A buffer in a format the conversion does not write: the painter draws an image of its own.
+    QImage device(80, 50, QImage::Format_RGB888);
+    device.fill(QColor::fromRgb(Untouched));
+    YuvPainter yuvPainter;
+    {
+        QPainter painter(&device);
+        yuvPainter.paint(painter, *picture, QRect(8, 6, 64, 36));
+    }
+    EXPECT_FALSE(yuvPainter.lastWasDirect());
+    const QImage shown = device.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.copy(8, 6, 64, 36), expected);
+    EXPECT_EQ(shown.pixel(2, 2), Untouched);
+}
