@@ -1,7 +1,7 @@
 #pragma once
-// PictureConverter: a decoded picture (the decoder's YUV) to the RGB32 image that is shown, at
-// the size it is shown at, in one libswscale pass (colour conversion and scaling together), so
-// that painting is a plain copy. Images are reused once nobody else holds them (the sink has
+// PictureConverter: a decoded picture (the decoder's YUV) at the size it is shown at, scaled in
+// YUV, then as the RGB32 image a sink shows, or left in YUV for a sink that converts it itself
+// where it paints. Images and YUV buffers are reused once nobody else holds them (the sink has
 // replaced them and the widget has finished painting them), so playing allocates nothing.
 //
 // Threads: one owner thread (the presenter; a benchmark's consumer). The images it hands out

@@ -42,8 +42,8 @@ public:
     virtual ~VideoSink() = default;
     virtual void present(const Picture &picture) = 0;
     virtual void clear(const QString &message) = 0;
-    // The size this sink shows pictures at, so they are made at that size (painting is then a
-    // copy); empty: any size (they come at the coded size). Presenter thread; must not block.
+    // The size this sink shows pictures at, so they are made at that size (painting then scales
+    // nothing); empty: any size (they come at the coded size). Presenter thread; must not block.
     virtual QSize wantedSize() const { return {}; }
     // True when the sink converts YUV to RGB itself where it shows it (the widget, straight into
     // the window's buffer, which spares a copy of every picture): it gets Picture::yuv, and an
