@@ -1,5 +1,7 @@
 #include "dvd/yuvpainter.h"
 
+#include "dvd/engine/pictureconverter.h"
+
 #include <QPaintEngine>
 #include <QPainter>
 
@@ -25,7 +27,7 @@ const AVPixFmtDescriptor *planarYuv(const AVFrame &picture)
 
 } // namespace
 
-bool YuvPainter::convert(const AVFrame &picture, QRect part, std::uint8_t *origin, int stride)
+bool YuvPainter::convert(const AVFrame &picture, QRect part, std::uint8_t *partOrigin, int stride)
 {
     const std::uint8_t *planes[4] = {picture.data[0], picture.data[1], picture.data[2], nullptr};
     if (part != QRect(0, 0, picture.width, picture.height)) {
@@ -43,7 +45,7 @@ bool YuvPainter::convert(const AVFrame &picture, QRect part, std::uint8_t *origi
                                            AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!m_converter)
         return false;
-    std::uint8_t *out[4] = {origin + part.top() * stride + part.left() * 4, nullptr, nullptr, nullptr};
+    std::uint8_t *out[4] = {partOrigin, nullptr, nullptr, nullptr};
     const int outStride[4] = {stride, 0, 0, 0};
     return sws_scale(m_converter.get(), planes, picture.linesize, 0, part.height(), out, outStride) > 0;
 }
@@ -64,6 +66,12 @@ bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QR
     const AVPixFmtDescriptor *format = planarYuv(picture);
     if (!format)
         return false;
+    // libswscale converts 4:2:0 with its fast path only in pairs of rows (an odd height takes
+    // another path, whose pixels differ): a picture of odd height is converted whole, below.
+    const int alignX = (1 << format->log2_chroma_w) - 1;
+    const int alignY = (1 << format->log2_chroma_h) - 1;
+    if (picture.height & alignY)
+        return false;
     // Only where this paint may draw (the region being repainted), on whole chroma samples.
     QRect part = onDevice;
     if (const QRegion clip = engine->systemClip(); !clip.isEmpty())
@@ -71,12 +79,36 @@ bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QR
     part.translate(-onDevice.topLeft());
     if (part.isEmpty())
         return true;
-    const int alignX = (1 << format->log2_chroma_w) - 1;
-    const int alignY = (1 << format->log2_chroma_h) - 1;
     part.setLeft(part.left() & ~alignX);
     part.setTop(part.top() & ~alignY);
-    std::uint8_t *origin = target->bits() + onDevice.top() * target->bytesPerLine() + onDevice.left() * 4;
-    return convert(picture, part, origin, int(target->bytesPerLine()));
+    part.setBottom(std::min(picture.height, (part.bottom() + 1 + alignY) & ~alignY) - 1);
+    const int stride = int(target->bytesPerLine());
+    std::uint8_t *origin = target->bits() + onDevice.top() * stride + onDevice.left() * 4;
+    // Its SIMD code also writes whole groups of pixels (16 here): the part written in place is a
+    // whole number of the widest group, so that nothing lands beside the picture; each row's
+    // last pixels are taken from a full group converted into an image with room for it.
+    constexpr int Group = engine::ConversionGroup;
+    QRect direct = part;
+    direct.setWidth(part.width() & ~(Group - 1));
+    if (!direct.isEmpty() && !convert(picture, direct, origin + direct.top() * stride + direct.left() * 4, stride))
+        return false;
+    if (direct.width() == part.width())
+        return true;
+    // The group ends at the part's end (one column past it when that is odd: the source rows
+    // have room for it) and starts on a whole chroma sample.
+    const int end = part.left() + part.width();
+    const int bandLeft = (end - Group + alignX) & ~alignX;
+    if (bandLeft < 0)
+        return false; // narrower than a group: nothing written yet, the whole picture goes below
+    const QRect band(bandLeft, part.top(), Group, part.height());
+    if (m_tail.height() < band.height())
+        m_tail = engine::paddedRgbImage(QSize(Group, band.height()));
+    if (m_tail.isNull() || !convert(picture, band, m_tail.bits(), int(m_tail.bytesPerLine())))
+        return false;
+    const int tailLeft = part.left() + direct.width();
+    painter.drawImage(area.topLeft() + QPoint(tailLeft, part.top()), m_tail,
+                      QRect(tailLeft - bandLeft, 0, end - tailLeft, part.height()));
+    return true;
 }
 
 void YuvPainter::paint(QPainter &painter, const AVFrame &picture, const QRect &area)
@@ -86,7 +118,7 @@ void YuvPainter::paint(QPainter &painter, const AVFrame &picture, const QRect &a
         return;
     const QSize size(picture.width, picture.height);
     if (m_image.size() != size)
-        m_image = QImage(size, QImage::Format_RGB32);
+        m_image = engine::paddedRgbImage(size);
     if (m_image.isNull() || !convert(picture, QRect(QPoint(), size), m_image.bits(), int(m_image.bytesPerLine())))
         return;
     if (size == area.size()) {

@@ -23,9 +23,11 @@ public:
 
 private:
     bool paintDirect(QPainter &painter, const AVFrame &picture, const QRect &area);
-    bool convert(const AVFrame &picture, QRect part, std::uint8_t *target, int stride);
+    // Converts `part` of the picture; its top left pixel goes to `partOrigin`.
+    bool convert(const AVFrame &picture, QRect part, std::uint8_t *partOrigin, int stride);
 
     engine::SwsContextPtr m_converter;
     QImage m_image; // for paints that cannot be written directly
+    QImage m_tail;  // each row's last pixels past its whole conversion groups
     bool m_lastWasDirect = false;
 };

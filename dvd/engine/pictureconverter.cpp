@@ -1,8 +1,22 @@
 #include "dvd/engine/pictureconverter.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace engine {
+
+QImage paddedRgbImage(QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    const qsizetype stride = qsizetype((size.width() + ConversionGroup - 1) & ~(ConversionGroup - 1)) * 4;
+    void *buffer = std::calloc(std::size_t(stride) * size.height(), 1);
+    if (!buffer)
+        return {};
+    // The image owns the buffer: it is freed with the last copy of the image.
+    return QImage(static_cast<uchar *>(buffer), size.width(), size.height(), stride, QImage::Format_RGB32,
+                  [](void *owned) { std::free(owned); }, buffer);
+}
 
 QImage *PictureConverter::freeImage(QSize size)
 {
@@ -28,7 +42,7 @@ QImage *PictureConverter::freeImage(QSize size)
         if (!spare)
             spare = &m_images.front();
     }
-    *spare = QImage(size, QImage::Format_RGB32);
+    *spare = paddedRgbImage(size);
     return spare->isNull() ? nullptr : spare;
 }
 

@@ -16,6 +16,14 @@
 
 namespace engine {
 
+// libswscale's SIMD colour conversion writes each row in whole groups of pixels (16 with SSSE3
+// in this release; 32 leaves room for wider code) and leaves a row's last pixels unconverted
+// when the row's stride has no room for the group they are in.
+constexpr int ConversionGroup = 32;
+
+// An RGB32 image whose rows have room past their end for a whole conversion group.
+QImage paddedRgbImage(QSize size);
+
 class PictureConverter {
 public:
     // Converts `frame` to `size` (the frame's own size when empty). The image stays the

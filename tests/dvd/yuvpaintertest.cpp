@@ -36,9 +36,11 @@ constexpr QRgb Untouched = 0xff123456;
 
 TEST(YuvPainter, WritesTheConvertedPictureWhereItGoesAndNowhereElse)
 {
-    const engine::AvFramePtr picture = pattern(64, 36);
+    // 61 wide: the conversion writes whole groups of pixels, and the last ones of each row must
+    // still come out right without anything written beside the picture.
+    const engine::AvFramePtr picture = pattern(61, 36);
     engine::PictureConverter converter;
-    const QImage expected = converter.convert(picture.get(), QSize(64, 36))->copy();
+    const QImage expected = converter.convert(picture.get(), QSize(61, 36))->copy();
 
     struct Case {
         const char *name;
@@ -47,9 +49,10 @@ TEST(YuvPainter, WritesTheConvertedPictureWhereItGoesAndNowhereElse)
         QRegion repainted;    // the system clip, device coordinates; empty: everything
     };
     const Case cases[] = {
-        {"whole picture at the origin", {0, 0}, {0, 0, 64, 36}, {}},
-        {"moved, as a child widget is", {10, 7}, {3, 5, 64, 36}, {}},
-        {"only a part repainted, on odd coordinates", {10, 7}, {3, 5, 64, 36}, QRegion(27, 19, 21, 9)},
+        {"whole picture at the origin", {0, 0}, {0, 0, 61, 36}, {}},
+        {"moved, as a child widget is", {10, 7}, {3, 5, 61, 36}, {}},
+        {"only a part repainted, on odd coordinates", {10, 7}, {3, 5, 61, 36}, QRegion(27, 19, 21, 9)},
+        {"a part reaching the picture's right edge", {10, 7}, {3, 5, 61, 36}, QRegion(40, 20, 60, 9)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,19 +85,38 @@ TEST(YuvPainter, WritesTheConvertedPictureWhereItGoesAndNowhereElse)
 
 TEST(YuvPainter, APaintThatCannotWriteDirectlyDrawsTheSamePicture)
 {
-    const engine::AvFramePtr picture = pattern(64, 36);
+    const engine::AvFramePtr picture = pattern(61, 36);
     engine::PictureConverter converter;
-    const QImage expected = converter.convert(picture.get(), QSize(64, 36))->copy();
+    const QImage expected = converter.convert(picture.get(), QSize(61, 36))->copy();
     // A buffer in a format the conversion does not write: the painter draws an image of its own.
     QImage device(80, 50, QImage::Format_RGB888);
     device.fill(QColor::fromRgb(Untouched));
     YuvPainter yuvPainter;
     {
         QPainter painter(&device);
-        yuvPainter.paint(painter, *picture, QRect(8, 6, 64, 36));
+        yuvPainter.paint(painter, *picture, QRect(8, 6, 61, 36));
     }
     EXPECT_FALSE(yuvPainter.lastWasDirect());
     const QImage shown = device.convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown.copy(8, 6, 64, 36), expected);
+    EXPECT_EQ(shown.copy(8, 6, 61, 36), expected);
     EXPECT_EQ(shown.pixel(2, 2), Untouched);
+}
+
+// An odd number of rows takes another path through libswscale: such a picture is converted
+// whole rather than in parts that would not match.
+TEST(YuvPainter, APictureOfOddHeightIsConvertedWhole)
+{
+    const engine::AvFramePtr picture = pattern(61, 35);
+    engine::PictureConverter converter;
+    const QImage expected = converter.convert(picture.get(), QSize(61, 35))->copy();
+    QImage device(80, 50, QImage::Format_RGB32);
+    device.fill(Untouched);
+    device.paintEngine()->setSystemClip(QRegion(20, 10, 30, 9));
+    YuvPainter yuvPainter;
+    {
+        QPainter painter(&device);
+        yuvPainter.paint(painter, *picture, QRect(8, 6, 61, 35));
+    }
+    EXPECT_FALSE(yuvPainter.lastWasDirect());
+    EXPECT_EQ(device.copy(20, 10, 30, 9), expected.copy(12, 4, 30, 9));
 }
