@@ -57,7 +57,9 @@ bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QR
         return false;
     auto *target = dynamic_cast<QImage *>(engine->paintDevice());
     const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied};
-    if (!target || std::find(std::begin(formats), std::end(formats), target->format()) == std::end(formats)
+    // A buffer shared with another image would be copied by writing to it, and the copy painted.
+    if (!target || !target->isDetached()
+        || std::find(std::begin(formats), std::end(formats), target->format()) == std::end(formats)
         || target->devicePixelRatio() != 1.0 || painter.deviceTransform().type() > QTransform::TxTranslate)
         return false;
     const QRect onDevice = painter.deviceTransform().mapRect(area);
