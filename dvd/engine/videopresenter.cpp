@@ -99,8 +99,6 @@ void VideoPresenter::run()
 bool VideoPresenter::anySink(bool takingYuv) const
 {
     // Subtitles blended here go into the RGB image only: with them, every sink gets one.
-    if (takingYuv && m_overlay)
-        return false;
     for (VideoSink *sink : m_sinks)
         if ((sink->takesYuv() && !m_overlay) == takingYuv)
             return true;
