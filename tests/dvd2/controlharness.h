@@ -86,6 +86,16 @@ protected:
         }
     }
 
+    // The title's angles; 0 while the control cannot answer yet.
+    int angleCount()
+    {
+        try {
+            return control->AngleCount();
+        } catch (const DvdError &) {
+            return 0;
+        }
+    }
+
     void moveTo(QPoint video)
     {
         const QPoint at = widgetPoint(video);

@@ -41,16 +41,9 @@ TEST_F(Operations, AnglesComeFromTheDiscAndChangeThePicture)
     EXPECT_THROW(control->AngleCount(), DvdError);
     control->setDVDDirectory(fixtures::angles::dir() + QLatin1Char('/'));
     control->Play();
-    const auto angles = [&] {
-        try {
-            return control->AngleCount();
-        } catch (const DvdError &) {
-            return 0;
-        }
-    };
     // The title is short and the change comes at a VOBU boundary ahead of what was read: ask
     // as soon as the title plays.
-    ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && angles() == fixtures::angles::kAngleCount; }));
+    ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && angleCount() == fixtures::angles::kAngleCount; }));
     EXPECT_EQ(control->CurrentAngle(), 1);
     EXPECT_THROW(control->setCurrentAngle(3), DvdError);
     EXPECT_THROW(control->setCurrentAngle(0), DvdError);

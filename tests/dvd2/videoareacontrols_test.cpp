@@ -136,14 +136,7 @@ TEST_F(VideoAreaControls, AngleAndSubtitleChangesAreNamed)
 {
     control->setDVDDirectory(fixtures::angles::dir() + QLatin1Char('/'));
     control->Play();
-    const auto angles = [&] {
-        try {
-            return control->AngleCount();
-        } catch (const DvdError &) {
-            return 0;
-        }
-    };
-    ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && angles() == fixtures::angles::kAngleCount; }));
+    ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && angleCount() == fixtures::angles::kAngleCount; }));
     // Once the display has reported the title's start (a change is told against what it saw).
     ASSERT_TRUE(eventually([&] { return !control->osdFrame().lines.isEmpty(); }));
     control->setCurrentAngle(2);
