@@ -8,8 +8,20 @@
 namespace {
 
 const QString Usage = QStringLiteral(
-    "usage: cordalune [FOLDER]\n"
-    "  FOLDER: a disc's VIDEO_TS folder, or the disc's root or mount point that holds it");
+    "usage: cordalune [DISC]\n"
+    "       cordalune --help | --version\n"
+    "  DISC: a disc's VIDEO_TS folder, the disc's root or mount point that holds it,\n"
+    "        a disc image (ISO 9660/UDF, such as film.iso) or a drive's device (/dev/sr0)");
+
+const QString Help = Usage + QStringLiteral(
+    "\n\n"
+    "Plays a DVD-Video disc with its menus. Without DISC the window opens on the disc\n"
+    "chosen last; DirectorySet chooses a folder, Play plays it.\n"
+    "  -h, --help     show this text and end\n"
+    "  --version      show the program's name and version and end\n"
+    "  --             what follows is DISC, even when it starts with a dash\n"
+    "Qt's own options (-platform NAME, -display DISPLAY, ...) are taken as well.\n"
+    "See cordalune(1) for the keys, the files and the environment.");
 
 CommandLine refused(const QString &why)
 {
@@ -17,6 +29,19 @@ CommandLine refused(const QString &why)
 }
 
 } // namespace
+
+std::optional<QString> informationAsked(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            return Help;
+        if (argument == QLatin1String("--version"))
+            return QStringLiteral("Cordalune " CORDALUNE_VERSION);
+    }
+    return std::nullopt;
+}
 
 CommandLine readCommandLine(const QStringList &arguments)
 {
@@ -34,11 +59,11 @@ CommandLine readCommandLine(const QStringList &arguments)
     if (paths.isEmpty())
         return {};
     if (paths.size() > 1)
-        return refused(QStringLiteral("cordalune: one folder at most, not %1").arg(paths.size()));
+        return refused(QStringLiteral("cordalune: one disc at most, not %1").arg(paths.size()));
 
     QString path = paths.front();
     if (path.isEmpty())
-        return refused(QStringLiteral("cordalune: the folder name is empty"));
+        return refused(QStringLiteral("cordalune: the disc's name is empty"));
     // Some launchers hand over a URL where the desktop entry asks for a path.
     if (const QUrl url(path); url.isLocalFile())
         path = url.toLocalFile();
@@ -48,7 +73,7 @@ CommandLine readCommandLine(const QStringList &arguments)
     if (!answer)
         return {std::nullopt, std::nullopt, path};
     const DiscFolderChoice &choice = *answer;
-    if (choice.kind != DiscFolderChoice::Kind::Folder)
+    if (choice.kind != DiscFolderChoice::Kind::Folder && choice.kind != DiscFolderChoice::Kind::Image)
         return {std::nullopt, QStringLiteral("cordalune: ") + discFolderRefusal(path, choice), std::nullopt};
     return {choice.dvdDir, std::nullopt, std::nullopt};
 }

@@ -22,6 +22,15 @@
 
 int main(int argc, char *argv[])
 {
+    QStringList rawArguments;
+    for (int i = 1; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    // Before the application object: it needs a display, which --help does not.
+    if (const std::optional<QString> information = informationAsked(rawArguments)) {
+        std::fputs(qPrintable(*information + QLatin1Char('\n')), stdout);
+        return 0;
+    }
+
     QApplication app(argc, argv);
     // Qt has taken its own options out of the arguments by now.
     const CommandLine commandLine = readCommandLine(app.arguments().mid(1));

@@ -93,8 +93,9 @@ void TForm2::FormCreate()
     // Centred by its outer size once the window manager has framed it, and kept on the screen.
     new platform::InitialPlacement(*this, platform::InitialPlacement::centred(size(), platform::primaryScreenArea(),
                                                                               platform::primaryScreenAvailableArea()));
+    // A disc image or a drive chosen earlier: the list opens on the folder that holds it.
     if (!dvdDir_.isEmpty())
-        DirectoryListBox1->setDirectory(dvdDir_);
+        DirectoryListBox1->setDirectoryOrFolderOf(dvdDir_);
 }
 
 void TForm2::volumePicked(const QString &rootPath)

@@ -6,7 +6,9 @@
 #include "platform/guard.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <utility>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -104,9 +106,16 @@ void DirectoryList::setDirectory(const QString &path)
     startReading(QDir::cleanPath(QDir(current_).absoluteFilePath(QDir::fromNativeSeparators(path))), false);
 }
 
+void DirectoryList::setDirectoryOrFolderOf(const QString &path)
+{
+    setDirectory(path);
+    fileToFolder_ = true;
+}
+
 void DirectoryList::startReading(const QString &directory, bool quiet)
 {
     cancelMove();
+    fileToFolder_ = false;
     request_ = reader_->read(directory);
     reading_ = directory;
     quietRead_ = quiet;
@@ -137,6 +146,10 @@ void DirectoryList::directoryRead(const engine::DirectoryReader::Listing &listin
     readingHint_->stop();
     hideReadingHint();
     if (!listing.error.isEmpty()) {
+        if (listing.isFile && std::exchange(fileToFolder_, false)) {
+            startReading(QFileInfo(listing.directory).absolutePath(), quiet);
+            return;
+        }
         if (quiet)
             return;
         const QString message = cannotOpen(listing.directory, listing.error);

@@ -33,6 +33,9 @@ public:
     // error goes to the standard error report (and moveFailed); the list and the process's
     // current directory then stay as they were.
     void setDirectory(const QString &path);
+    // As setDirectory, but a path that names a file (a disc image, a drive's device) moves the
+    // list to the folder that holds it.
+    void setDirectoryOrFolderOf(const QString &path);
 
     // Drops the move under way, if any: the list stays where it is and the answer is ignored.
     void cancelMove();
@@ -80,4 +83,5 @@ private:
     quint64 request_ = 0;    // the read under way, 0 for none
     QString reading_;        // the directory it reads
     bool quietRead_ = false; // the first listing of the start directory: a failure says nothing
+    bool fileToFolder_ = false; // the read under way goes to the folder holding it when it is a file
 };

@@ -64,6 +64,10 @@ public:
     virtual int PreSelectValue() = 0;
     virtual void PreSelectCall() = 0;
 
+    // The disc the window's Play would play (empty while none has been chosen), for what the
+    // idle video area says. Touches no disc; a control that shows nothing ignores it.
+    virtual void setChosenDisc(const QString &) {}
+
 signals:
     // A disc menu's availability changed (or is reported afresh).
     void OnShowMenu(int menuId, DvdBool enabled);

@@ -123,6 +123,7 @@ public:
     void PreRootMenuCall(int value) override;
     int PreSelectValue() override;
     void PreSelectCall() override;
+    void setChosenDisc(const QString &dvdDir) override;
 
     // For tests and benchmarks: the running engine (nullptr when none), the error line shown.
     engine::Engine *engine() const { return m_engine.get(); }
@@ -138,6 +139,8 @@ public:
     bool opening() const { return m_state == State::Opening; }
 
     static inline const QString kFirstStartHint = QStringLiteral("Choose a disc folder with DirectorySet, then Play");
+    // The first-start hint once a disc has been chosen (remembered or handed over).
+    static QString chosenDiscHint(const QString &dvdDir) { return QStringLiteral("Press Play to play %1").arg(dvdDir); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -215,6 +218,7 @@ private:
     bool m_muted = false;
     int m_wheelPending = 0;
     bool m_everPlayed = false;
+    QString m_chosenDisc; // what the window's Play would play; empty while nothing is chosen
     std::unique_ptr<interactive::SubpictureStage> m_stage; // outlives the engine that feeds it
     std::unique_ptr<engine::Engine> m_engine; // last: destroyed first, its threads before the slot
 };

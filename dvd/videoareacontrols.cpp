@@ -48,7 +48,17 @@ QString DvdEngineControl::noticeLine() const
         return shown.message;
     if (!m_notice.isEmpty())
         return m_notice; // the disc is being read
-    return m_state == State::NoDisc && !m_everPlayed ? kFirstStartHint : QString();
+    if (m_state != State::NoDisc || m_everPlayed)
+        return {};
+    return m_chosenDisc.isEmpty() ? kFirstStartHint : chosenDiscHint(m_chosenDisc);
+}
+
+void DvdEngineControl::setChosenDisc(const QString &dvdDir)
+{
+    if (dvdDir == m_chosenDisc)
+        return;
+    m_chosenDisc = dvdDir;
+    update();
 }
 
 void DvdEngineControl::paintOsd(QPainter &painter)

@@ -17,7 +17,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
 #include <QThread>
@@ -138,6 +137,7 @@ void TForm1::FormCreate()
     new platform::InitialPlacement(*this, platform::InitialPlacement::fixed(outer));
 
     DVDDir = settings.readString(OptionSection, QStringLiteral("DVDDirectory"), executableDirectory_);
+    tellControlTheChosenDisc();
     // MSWebDVD1 fills Panel1 through the panel's layout.
     static_cast<QVBoxLayout *>(Panel1->layout())->addWidget(MSWebDVD1);
     IsPlaying = false;
@@ -202,7 +202,14 @@ void TForm1::FormDestroy()
 void TForm1::playFolder(const QString &dvdDir)
 {
     DVDDir = dvdDir;
+    tellControlTheChosenDisc();
     SBtnPlayClick(SBtnPlay);
+}
+
+void TForm1::tellControlTheChosenDisc()
+{
+    // The default (the executable's folder) was never chosen, even once the settings hold it.
+    platform::guard([this] { MSWebDVD1->setChosenDisc(DVDDir == executableDirectory_ ? QString() : DVDDir); });
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *event)
@@ -232,7 +239,8 @@ void TForm1::playFolderFromOutside(const QString &path)
 {
     folderCheck_.start([path] { return chooseDiscFolder(path); },
                        [this, path](const DiscFolderChoice &choice) {
-                           if (choice.kind == DiscFolderChoice::Kind::Folder)
+                           if (choice.kind == DiscFolderChoice::Kind::Folder
+                               || choice.kind == DiscFolderChoice::Kind::Image)
                                playFolder(choice.dvdDir);
                            else
                                platform::guard([&] { platform::dialogs().message(discFolderRefusal(path, choice)); });
@@ -262,19 +270,22 @@ void TForm1::play()
     // A folder on a volume that does not answer must not hold the window: the check runs off
     // this thread, and the rest of Play follows it - at once when it answers at once.
     const QString dvdDir = DVDDir;
-    folderCheck_.start([dvdDir] { return QFileInfo(dvdDir).isDir(); },
-                       [this, dvdDir](bool isDir) { platform::guard([&] { playChecked(dvdDir, isDir); }); });
+    folderCheck_.start([dvdDir] { return discPathKind(dvdDir); },
+                       [this, dvdDir](DiscPathKind kind) { platform::guard([&] { playChecked(dvdDir, kind); }); });
 }
 
-void TForm1::playChecked(const QString &dvdDir, bool isDir)
+void TForm1::playChecked(const QString &dvdDir, DiscPathKind kind)
 {
-    if (!isDir) {
+    // A disc image or a drive is a whole disc: libdvdread finds its VIDEO_TS itself, so the
+    // folder's name test does not apply to it.
+    const bool wholeDisc = kind == DiscPathKind::Image || kind == DiscPathKind::Drive;
+    if (kind != DiscPathKind::Folder && !wholeDisc) {
         platform::dialogs().beep();
         platform::dialogs().message(QStringLiteral("No Directory \r\nDVDDirectory = ") + dvdDir);
         return;
     }
     MSWebDVD1->setDVDDirectory(dvdDir);
-    if (!dvdDir.contains(QStringLiteral("VIDEO_TS"), Qt::CaseSensitive)) {
+    if (!wholeDisc && !dvdDir.contains(QStringLiteral("VIDEO_TS"), Qt::CaseSensitive)) {
         platform::dialogs().message(QStringLiteral("No VIDEO_TS \r\nDVDDirectory = ") + dvdDir);
         return;
     }
@@ -311,8 +322,10 @@ void TForm1::SBtnDirClick(QObject *)
     const QString before = DVDDir;
     dialog->exec();
     // A Play still waiting for the folder it was pressed for is not wanted for another one.
-    if (DVDDir != before)
+    if (DVDDir != before) {
         dropPendingPlay();
+        tellControlTheChosenDisc();
+    }
     // Released: destroyed once control is back in the event loop.
     dialog->deleteLater();
 }

@@ -5,6 +5,7 @@
 
 #include "dvd/dvdcontrol.h"
 #include "dvd/engine/pathcall.h"
+#include "player/discfolder.h"
 
 #include <QString>
 #include <QWidget>
@@ -45,8 +46,8 @@ public:
 
     NavigationMenu &navigationMenu() { return *navigation_; }
 
-    // A disc folder handed over from outside (the command line, a folder dropped on the window):
-    // becomes DVDDir as DirectorySet would set it, then plays as a press of Play does.
+    // A disc folder, image or drive handed over from outside (the command line, a path dropped on
+    // the window): becomes DVDDir as DirectorySet would set it, then plays as a press of Play does.
     void playFolder(const QString &dvdDir);
     // A path handed over from outside as it was given: decided (chooseDiscFolder) off the UI
     // thread, then played as playFolder does, or its refusal shown in a message box.
@@ -72,7 +73,9 @@ private:
     void FormDestroy();
     void runStopSequence();
     void play();
-    void playChecked(const QString &dvdDir, bool isDir);
+    void playChecked(const QString &dvdDir, DiscPathKind kind);
+    // The hint in the idle video area names the disc Play would play, once one was chosen.
+    void tellControlTheChosenDisc();
     // Drops a Play or a handed-over folder whose check has not answered yet.
     void dropPendingPlay();
     void stop();

@@ -111,6 +111,7 @@ quint64 DirectoryReader::read(const QString &directory)
             listing.error = reasonFor(errno);
         } else if (!S_ISDIR(status.st_mode)) {
             listing.error = reasonFor(ENOTDIR);
+            listing.isFile = true;
         } else if (::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0) {
             // Before entering: a directory that can be entered but not listed is refused.
             listing.error = reasonFor(errno);

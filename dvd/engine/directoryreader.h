@@ -33,6 +33,7 @@ public:
         QString directory;           // as asked
         QStringList subdirectories;  // names, case ignored in the order, hidden ones left out
         QString error;               // why it cannot be listed or entered ("Permission denied"); empty when it can
+        bool isFile = false;         // it is there but no directory (a disc image, a device)
     };
 
     explicit DirectoryReader(QObject *parent = nullptr);

@@ -120,9 +120,17 @@ void checkReadable(const QString &path)
     }
 }
 
-} // namespace
+// A disc image or a drive: libdvdread opens either itself and finds VIDEO_TS in its file system,
+// so there are no files of ours to check.
+bool isWholeDisc(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode));
+}
 
-DiscInfo DiscInfo::load(const QString &directory)
+// The folder's own files: each IFO and VOB readable, which one is not said by name. Returns
+// what libdvdread is to open.
+QString checkFolder(const QString &directory)
 {
     const QDir folder = videoTsFolder(directory);
     const QString vmgIfo = findFile(folder, QStringLiteral("VIDEO_TS.IFO"));
@@ -143,16 +151,25 @@ DiscInfo DiscInfo::load(const QString &directory)
         }
         checkReadable(folder.filePath(name));
     }
+    return QDir::cleanPath(folder.absolutePath());
+}
 
+} // namespace
+
+DiscInfo DiscInfo::load(const QString &directory)
+{
     DiscInfo info;
-    info.navigationPath = QDir::cleanPath(folder.absolutePath());
+    const bool wholeDisc = isWholeDisc(directory);
+    info.navigationPath = wholeDisc ? QDir::cleanPath(QFileInfo(directory).absoluteFilePath()) : checkFolder(directory);
 
     DvdReaderPtr reader(DVDOpen2(nullptr, &Logger, QFile::encodeName(info.navigationPath).constData()));
     if (!reader)
-        fail(QStringLiteral("Not a DVD-Video folder: it cannot be opened"));
+        fail(wholeDisc ? QStringLiteral("Not a DVD-Video disc: it cannot be opened")
+                       : QStringLiteral("Not a DVD-Video folder: it cannot be opened"));
     IfoPtr vmg(ifoOpen(reader.get(), 0));
     if (!vmg || !vmg->tt_srpt || !vmg->vmgi_mat)
-        fail(QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is damaged"));
+        fail(wholeDisc ? QStringLiteral("Not a DVD-Video disc: VIDEO_TS.IFO is missing or damaged")
+                       : QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is damaged"));
 
     info.menus.videoManager = dvd::readMenuTable(vmg.get());
     for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {

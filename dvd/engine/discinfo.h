@@ -1,8 +1,8 @@
 #pragma once
-// DiscInfo: the static facts of a DVD-Video folder, read once from its IFO files with libdvdread
-// (libdvdnav 6.1.1 has no getter for stream counts): titles and their chapters, and the audio
-// and subpicture attribute tables of every domain. Also the checks that turn an unplayable
-// folder into a short, clear error before navigation starts.
+// DiscInfo: the static facts of a DVD-Video disc (a folder, an image file or a drive), read once
+// from its IFO files with libdvdread (libdvdnav 6.1.1 has no getter for stream counts): titles
+// and their chapters, and the audio and subpicture attribute tables of every domain. Also the
+// checks that turn an unplayable disc into a short, clear error before navigation starts.
 //
 // Built on the thread that calls load(); immutable afterwards, so any thread may read it.
 
@@ -45,7 +45,9 @@ struct DiscInfo {
     std::vector<StreamTable> titleSets;     // title set n at [n - 1]
     dvd::DiscMenus menus;                   // the menu tables, from the same IFO reads
 
-    // Reads the folder; throws DvdError with the text to show ("Not a DVD-Video folder: ...",
+    // Reads the folder, image or drive (an image or a drive through libdvdread alone; a folder's
+    // files are checked one by one first); throws DvdError with the text to show
+    // ("Not a DVD-Video folder: ...",
     // "Encrypted disc: libdvdcss is not installed", "Cannot read VTS_01_1.VOB: permission denied").
     static DiscInfo load(const QString &directory);
 };

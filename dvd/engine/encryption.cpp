@@ -5,6 +5,7 @@
 #include <QFile>
 #include <dlfcn.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <vector>
 
@@ -36,6 +37,10 @@ bool onOpticalDiscFileSystem(const QString &path)
 {
     constexpr long kUdf = 0x15013346;
     constexpr long kIso9660 = 0x9660;
+    // A drive read raw is the disc itself (an image file, though, reads like any file).
+    struct stat device {};
+    if (::stat(QFile::encodeName(path).constData(), &device) == 0 && S_ISBLK(device.st_mode))
+        return true;
     struct statfs info {};
     if (::statfs(QFile::encodeName(path).constData(), &info) != 0)
         return false;

@@ -27,12 +27,13 @@ bool looksScrambled(const std::uint8_t *data, std::size_t size);
 enum class VideoReadResult { Plain, Scrambled, ReadFailed, NothingToRead };
 
 // The message for the viewer, or nothing when the disc can be played (or its trouble is not
-// encryption). `onOpticalDisc`: the folder lies on a disc's file system (UDF, ISO 9660), where a
-// read that fails before the drive is authenticated is the mark of CSS.
+// encryption). `onOpticalDisc`: the folder lies on a disc's file system (UDF, ISO 9660), or the
+// disc is read from its drive, where a read that fails before the drive is authenticated is the
+// mark of CSS.
 std::optional<QString> encryptionProblem(VideoReadResult video, bool libdvdcssLoaded, bool onOpticalDisc);
 
 // Reads the first blocks of the menus and the first title set through `reader` and decides as
-// above; `videoTsPath` is the folder the reader was opened on.
+// above; `videoTsPath` is what the reader was opened on (a folder, an image, a drive).
 std::optional<QString> encryptionProblem(dvd_reader_t *reader, const QString &videoTsPath);
 
 } // namespace engine

@@ -6,6 +6,8 @@
 #include "tests/dir/dialogrunner.h"
 #include "tests/dir/dirfixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -107,6 +109,21 @@ TEST_F(DirDialog, AnEmptyDvdDirLeavesTheListWhereItIs)
     EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
     EXPECT_TRUE(dialogs.log.isEmpty());
     EXPECT_TRUE(dvdDir.isEmpty());
+}
+
+TEST_F(DirDialog, ADiscImageOpensTheListOnItsFolderQuietly)
+{
+    const QString folder = dir(QStringLiteral("Images"));
+    QFile image(folder + QStringLiteral("/film.iso"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.close();
+    QString dvdDir = QDir::toNativeSeparators(image.fileName());
+    const QString stored = dvdDir;
+    TForm2 dialog(dvdDir);
+    ASSERT_TRUE(settled(*dialog.DirectoryListBox1));
+    EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(folder));
+    EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dvdDir, stored) << "until SetDirectory";
 }
 
 TEST_F(DirDialog, AMissingDvdDirReportsOnceAndTheDialogStillWorks)

@@ -189,6 +189,17 @@ TEST_F(VideoAreaControls, FirstStartHintUntilADiscHasPlayed)
     ASSERT_TRUE(eventually([&] { return playing(1); }));
     control->Stop();
     EXPECT_TRUE(control->noticeLine().isEmpty()) << "once a disc has played, black is enough";
+    control->setChosenDisc(QStringLiteral("/discs/other/VIDEO_TS/"));
+    EXPECT_TRUE(control->noticeLine().isEmpty()) << "and stays so for another chosen disc";
+}
+
+TEST_F(VideoAreaControls, TheFirstStartHintNamesTheChosenDisc)
+{
+    const QString disc = QStringLiteral("/media/film/VIDEO_TS/");
+    control->setChosenDisc(disc);
+    EXPECT_EQ(control->noticeLine(), QStringLiteral("Press Play to play ") + disc);
+    control->setChosenDisc(QString());
+    EXPECT_EQ(control->noticeLine(), DvdEngineControl::kFirstStartHint) << "nothing chosen again";
 }
 
 } // namespace

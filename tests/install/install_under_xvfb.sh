@@ -4,7 +4,8 @@
 # in the program folder beside the installed executable; with a disc folder given, Play shows that
 # disc in the video area first, and the Exec line given the disc's root folder (as a file manager
 # passes an inserted disc) plays it. SIGINT and SIGTERM close the program as Close does; a disc
-# image or an unknown option is refused before any window. A read-only program folder (what a system-wide install gives an
+# file that is no disc image or an unknown option is refused before any window; --help and
+# --version answer without a display. A read-only program folder (what a system-wide install gives an
 # ordinary user) makes the program report the refused write at exit and leave no file.
 # Usage: install_under_xvfb.sh BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
 # Exits 77 (skipped) when Xvfb or the X tools are missing. CMAKE names the cmake to install with.
@@ -294,9 +295,9 @@ if [ -n "$disc" ]; then
   echo "ok: SIGTERM with a message box open closes the program and writes the settings"
 fi
 
-# --- what is not a folder: a message and a non-zero exit before the main window. Started as the
+# --- what is no disc: a message and a non-zero exit before the main window. Started as the
 # desktop starts it, with no terminal at either end, the message also comes as a message box ---
-touch "$work/film.iso"
+touch "$work/film.iso" # named as an image, but it holds no file system
 for arg in "$work/film.iso" "--no-such-option"; do
   start_with refused "$arg"
   box=$(wait_window cordalune) || fail "refused: '$arg' showed no message box"
@@ -306,11 +307,21 @@ for arg in "$work/film.iso" "--no-such-option"; do
   rc=$(exit_status "$pid")
   [ "$rc" -ne 0 ] || fail "refused: '$arg' ended with status 0"
   case $arg in
-    *.iso) grep -q "udisksctl loop-setup -f $work/film.iso" "$work/refused.log" || fail "refused: no mounting advice for the image: $(cat "$work/refused.log")" ;;
+    *.iso) grep -q "$work/film.iso is neither a folder nor a disc image" "$work/refused.log" || fail "refused: no message for the empty image: $(cat "$work/refused.log")" ;;
     *) grep -q "unknown option" "$work/refused.log" || fail "refused: no message for '$arg': $(cat "$work/refused.log")" ;;
   esac
 done
-echo "ok: a disc image and an unknown option are refused with a message before any window"
+echo "ok: a file that is no disc image and an unknown option are refused with a message before any window"
+
+# --- --help and --version: standard output, status 0, no display needed ---
+for arg in --help --version; do
+  out=$(env -u DISPLAY QT_QPA_PLATFORM= "$prefix/bin/cordalune" "$arg" 2>"$work/info.log") || fail "$arg ended with a non-zero status"
+  case $arg in
+    --help) grep -q "^usage: cordalune" <<<"$out" || fail "--help printed: $out" ;;
+    --version) grep -qx "Cordalune [0-9][0-9.]*" <<<"$out" || fail "--version printed: $out" ;;
+  esac
+done
+echo "ok: --help and --version answer on standard output without a display"
 
 # --- a program folder the user cannot write (a system-wide install): reported at exit ---
 rm -f "$programdir/Cordalune.ini"

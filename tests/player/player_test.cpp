@@ -44,6 +44,15 @@ struct Window {
         QDir(dir.path()).mkpath(QStringLiteral("disc/VIDEO_TS"));
         return dir.filePath(QStringLiteral("disc/VIDEO_TS/"));
     }
+    // A file that starts as a disc's file system does (ISO 9660), or an empty one when not `volume`.
+    QString image(bool volume = true) const
+    {
+        const QString path = dir.filePath(volume ? QStringLiteral("film.iso") : QStringLiteral("empty.iso"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly) && volume)
+            file.write(QByteArray(16 * 2048, '\0') + "\1CD001" + QByteArray(2042, '\0'));
+        return path;
+    }
     bool closeWindow()
     {
         QCloseEvent event;
@@ -167,6 +176,12 @@ TEST(TransportPlay, MessagesAndFailures)
         {"lower-case video_ts", [](Window &w) { QDir(w.dir.path()).mkpath("video_ts"); return w.dir.filePath("video_ts/"); }, {},
          [](const QString &d) { return QStringList{"message:" + d, "message:No VIDEO_TS \r\nDVDDirectory = " + d}; },
          [](const QString &d) { return QStringList{"DVDDirectory(" + d + ")"}; }, false},
+        {"a disc image plays without the folder's name test", [](Window &w) { return w.image(); }, {},
+         [](const QString &d) { return QStringList{"message:" + d}; },
+         [](const QString &d) { return QStringList{"DVDDirectory(" + d + ")", "Play", "PostStartCall"}; }, true},
+        {"a file that is no image is no directory", [](Window &w) { return w.image(false); }, {},
+         [](const QString &d) { return QStringList{"message:" + d, "beep", "message:No Directory \r\nDVDDirectory = " + d}; },
+         [](const QString &) { return QStringList{}; }, false},
         {"failing directory write", [](Window &w) { return w.videoTs(); }, "DVDDirectory",
          [](const QString &d) { return QStringList{"message:" + d}; },
          [](const QString &d) { return QStringList{"DVDDirectory(" + d + ")"}; }, false},
@@ -189,6 +204,53 @@ TEST(TransportPlay, MessagesAndFailures)
         EXPECT_EQ(w.form->IsPlaying, c.playing) << c.name;
         EXPECT_TRUE(w.dialogs.errors().isEmpty()) << c.name;
     }
+}
+
+TEST(TransportPlay, AnImageStaysDvdDirThroughStopAndPlayAndIsWrittenAtClose)
+{
+    Window w;
+    w.create();
+    w.form->DVDDir = w.image();
+    w.form->SBtnPlay->click();
+    w.form->SBtnStop->click();
+    w.form->SBtnPlay->click();
+    const QString d = w.form->DVDDir;
+    EXPECT_EQ(d, w.image());
+    EXPECT_EQ(w.control->calls, (QStringList{"DVDDirectory(" + d + ")", "Play", "PostStartCall", "PreStopCall", "Stop",
+                                             "DVDDirectory(" + d + ")", "Play", "PostStartCall"}));
+    EXPECT_EQ(w.dialogs.log, (QStringList{"message:" + d, "message:" + d})) << "no No Directory on the second Play";
+    EXPECT_TRUE(w.closeWindow());
+    w.form.reset();
+    EXPECT_EQ(IniFile(w.iniPath()).readString(QStringLiteral("Option"), QStringLiteral("DVDDirectory"), {}), d);
+}
+
+TEST(ChosenDisc, TheControlLearnsWhatPlayWouldPlay)
+{
+    const struct {
+        const char *name;
+        QByteArray ini; // "<dir>" stands for the executable's folder, "<disc>" for a disc folder
+        const char *chosen; // the same placeholders; empty when nothing is chosen
+    } cases[] = {
+        {"no settings", {}, ""},
+        {"a remembered folder", "[Option]\nDVDDirectory=<disc>\n", "<disc>"},
+        {"the default written back by an earlier Close", "[Option]\nDVDDirectory=<dir>\n", ""},
+    };
+    for (const auto &c : cases) {
+        Window w;
+        const QString exeDir = w.dir.path() + QLatin1Char('/');
+        const auto fill = [&](QByteArray text) {
+            return QString::fromUtf8(text.replace("<dir>", exeDir.toUtf8()).replace("<disc>", w.videoTs().toUtf8()));
+        };
+        if (!c.ini.isEmpty())
+            w.writeIni(fill(c.ini).toUtf8());
+        w.create();
+        EXPECT_EQ(w.control->chosenDisc, fill(c.chosen)) << c.name;
+        EXPECT_TRUE(w.control->calls.isEmpty()) << c.name << ": telling it calls nothing on the disc";
+    }
+    Window w;
+    w.create();
+    w.form->playFolder(w.image());
+    EXPECT_EQ(w.control->chosenDisc, w.image()) << "a disc handed over";
 }
 
 TEST(TransportPlay, PlayWhilePlayingRunsAgainAndAFailingMessageBoxEndsTheCommand)

@@ -37,6 +37,7 @@ public:
     int currentAngle = 1;
     QSet<int> prohibitedOperations;
     int preSelectValue = 0;
+    QString chosenDisc;
 
     void setDVDDirectory(const QString &d) override { record("DVDDirectory", {d}); directory = d; }
     void Play() override { record("Play"); }
@@ -69,6 +70,8 @@ public:
     void PreRootMenuCall(int v) override { record("PreRootMenuCall", {n(v)}); }
     int PreSelectValue() override { record("PreSelectValue"); return preSelectValue; }
     void PreSelectCall() override { record("PreSelectCall"); }
+    // Not a call on the disc: kept, not recorded.
+    void setChosenDisc(const QString &d) override { chosenDisc = d; }
 
     // The calls recorded since the last clear, then clears them.
     QStringList takeCalls();
