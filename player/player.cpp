@@ -9,6 +9,7 @@
 #include "platform/guard.h"
 #include "platform/initialplacement.h"
 #include "platform/screens.h"
+#include "platform/windowplacing.h"
 #include "settings/inifile.h"
 
 #include <QCloseEvent>
@@ -191,8 +192,11 @@ void TForm1::FormDestroy()
             return;
         const QRect outer = frameGeometry();
         IniFile settings(settingsPath_);
-        settings.writeInteger(FormSection, QStringLiteral("FormTop"), outer.top());
-        settings.writeInteger(FormSection, QStringLiteral("FormLeft"), outer.left());
+        // Where windows cannot be placed (Wayland) the position Qt reports was never the
+        // window's: the stored one stays as it was read.
+        const bool placed = platform::platformPlacesWindows();
+        settings.writeInteger(FormSection, QStringLiteral("FormTop"), placed ? outer.top() : SavedTop);
+        settings.writeInteger(FormSection, QStringLiteral("FormLeft"), placed ? outer.left() : SavedLeft);
         settings.writeInteger(FormSection, QStringLiteral("FormWidth"), outer.width());
         settings.writeInteger(FormSection, QStringLiteral("FormHeight"), outer.height());
         settings.writeString(OptionSection, QStringLiteral("DVDDirectory"), DVDDir);

@@ -1,6 +1,7 @@
 #include "platform/apptitle.h"
 #include "platform/errorreport.h"
 #include "platform/guard.h"
+#include "platform/windowplacing.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <gtest/gtest.h>
@@ -38,4 +39,17 @@ TEST(Guards, SilentGuardSwallowsAndReportingGuardReports)
     EXPECT_FALSE(platform::reportingGuard([] { throw std::runtime_error("Cannot write x"); }));
     EXPECT_FALSE(platform::reportingGuard([] { throw 42; }));
     EXPECT_EQ(dialogs.errors(), (QStringList{QStringLiteral("Cannot write x."), QStringLiteral("Unknown error.")}));
+}
+
+TEST(WindowPlacing, OnlyWaylandKeepsWindowsFromBeingPlaced)
+{
+    const struct {
+        const char *name;
+        bool places;
+    } cases[] = {
+        {"xcb", true}, {"offscreen", true}, {"minimal", true}, {"eglfs", true},
+        {"wayland", false}, {"wayland-egl", false}, {"wayland-brcm", false}, {"Wayland", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(platform::placesWindows(QString::fromLatin1(c.name)), c.places) << c.name;
 }

@@ -1,6 +1,7 @@
 // The main window: placement from the settings, the transport commands and the close path, against
 // a scripted control with failures injected at each step.
 
+#include "platform/windowplacing.h"
 #include "player/player.h"
 #include "settings/inifile.h"
 #include "tests/support/recordingdialogs.h"
@@ -350,6 +351,40 @@ TEST(CloseSequence, DestroyWritesTheSettingsInOrderEvenWhenTheStopFails)
                                  .arg(outer.top()).arg(outer.left()).arg(outer.width()).arg(outer.height());
     EXPECT_EQ(text.simplified(), expected.simplified());
     EXPECT_TRUE(text.indexOf(QStringLiteral("FormTop")) < text.indexOf(QStringLiteral("DVDDirectory")));
+}
+
+TEST(CloseSequence, WhereWindowsCannotBePlacedTheStoredPositionStays)
+{
+    const struct {
+        const char *platform;
+        QByteArray ini;
+        bool keepsStored;
+    } cases[] = {
+        {"wayland", "[Form]\nFormTop=107\nFormLeft=201\nFormWidth=640\nFormHeight=480\n", true},
+        {"wayland-egl", "[Form]\nFormTop=107\nFormLeft=201\nFormWidth=640\nFormHeight=480\n", true},
+        {"wayland", {}, true}, // nothing stored: -1/-1 is written, the centring mark
+        {"xcb", "[Form]\nFormTop=107\nFormLeft=201\nFormWidth=640\nFormHeight=480\n", false},
+    };
+    for (const auto &c : cases) {
+        platform::pretendPlatformName(QString::fromLatin1(c.platform));
+        Window w;
+        if (!c.ini.isEmpty())
+            w.writeIni(c.ini);
+        w.create();
+        w.form->show();
+        w.form->resize(700, 500);
+        w.form->move(33, 44);
+        const QRect outer = w.form->frameGeometry();
+        const int savedTop = w.form->SavedTop, savedLeft = w.form->SavedLeft;
+        w.form.reset();
+        platform::pretendPlatformName(std::nullopt);
+        IniFile settings(w.iniPath());
+        const QString form = QStringLiteral("Form");
+        EXPECT_EQ(settings.readInteger(form, QStringLiteral("FormTop"), 0), c.keepsStored ? savedTop : outer.top()) << c.platform;
+        EXPECT_EQ(settings.readInteger(form, QStringLiteral("FormLeft"), 0), c.keepsStored ? savedLeft : outer.left()) << c.platform;
+        EXPECT_EQ(settings.readInteger(form, QStringLiteral("FormWidth"), 0), outer.width()) << c.platform << ": the size applies";
+        EXPECT_EQ(settings.readInteger(form, QStringLiteral("FormHeight"), 0), outer.height()) << c.platform;
+    }
 }
 
 TEST(CloseSequence, ARefusedWriteIsReported)
