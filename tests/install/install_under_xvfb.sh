@@ -50,6 +50,27 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 grep -qx 'Categories=AudioVideo;Player;Video;' "$entry" || fail "Categories differ"
 grep -qx 'Icon=cordalune' "$entry" || fail "Icon differs"
+# The AppStream metainfo and the man page.
+metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null | head -n1 || true)
+[ -n "$metainfo" ] || fail "no AppStream metainfo under share/metainfo"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 || fail "appstreamcli rejects the metainfo"
+fi
+for part in '<binary>cordalune</binary>' '<mediatype>application/x-iso9660-image</mediatype>' \
+  '<launchable type="desktop-id">cordalune.desktop</launchable>' '<content_rating' '/docs/screenshot.png</image>'; do
+  grep -qF "$part" "$metainfo" || fail "the metainfo lacks $part"
+done
+manpage="$prefix/share/man/man1/cordalune.1"
+[ -f "$manpage" ] || fail "no man page under share/man/man1"
+if command -v man >/dev/null; then
+  MANWIDTH=100 man --warnings -l "$manpage" >"$work/man.txt" 2>"$work/man.log" || fail "man cannot show the man page"
+  [ ! -s "$work/man.log" ] || fail "man warns about the man page"
+  for part in SYNOPSIS --help --version /dev/sr0 PageDown Cordalune.ini QT_QPA_PLATFORM; do
+    grep -qF -- "$part" "$work/man.txt" || fail "the man page does not mention $part"
+  done
+fi
+echo "ok: the AppStream metainfo validates and the man page reads"
+
 python3 - "$prefix/share/icons/hicolor" <<'PY' || fail "icons"
 import struct, sys
 root = sys.argv[1]
