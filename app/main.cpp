@@ -6,6 +6,7 @@
 #include "dir/dirdialog.h"
 #include "platform/dialogs.h"
 #include "platform/errorreport.h"
+#include "platform/exithook.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
 #include "platform/quitsignals.h"
@@ -77,9 +78,16 @@ int main(int argc, char *argv[])
     else if (commandLine.unanswered)
         QTimer::singleShot(0, form1.get(), [&form1, &commandLine] { form1->playFolderFromOutside(*commandLine.unanswered); });
     int result = 0;
-    platform::reportingGuard([&] { result = app.exec(); });
-
-    form1.reset();        // FormDestroy runs here
+    {
+        // The display connection breaking ends the program with exit() from inside the loop,
+        // past FormDestroy: its settings write runs then. It still runs once only.
+        const platform::ExitHook settingsAtExit([&form1] {
+            if (form1)
+                form1->writeSettings();
+        });
+        platform::reportingGuard([&] { result = app.exec(); });
+        form1.reset(); // FormDestroy runs here
+    }
     startupDialog.reset();
     return result;
 }

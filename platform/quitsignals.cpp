@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -50,14 +51,19 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     action.sa_handler = &onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &previousTerm_);
-    ::sigaction(SIGINT, &action, &previousInt_);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        ::sigaction(kSignals[i], nullptr, &previous_[i]);
+        // Started with nohup, the program is meant to outlive its terminal: the hangup stays ignored.
+        if (kSignals[i] == SIGHUP && previous_[i].sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 QuitSignals::~QuitSignals()
 {
-    ::sigaction(SIGTERM, &previousTerm_, nullptr);
-    ::sigaction(SIGINT, &previousInt_, nullptr);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &previous_[i], nullptr);
     signalPipe.store(-1);
 }
 

@@ -26,6 +26,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString FormSection = QStringLiteral("Form");
@@ -187,20 +189,23 @@ void TForm1::FormDestroy()
     dropPendingPlay();
     // A failing stop must not cost the user the settings: report it, then still write them.
     platform::reportingGuard([this] { runStopSequence(); });
-    platform::reportingGuard([this] {
-        if (settingsUnread_)
-            return;
-        const QRect outer = frameGeometry();
-        IniFile settings(settingsPath_);
-        // Where windows cannot be placed (Wayland) the position Qt reports was never the
-        // window's: the stored one stays as it was read.
-        const bool placed = platform::platformPlacesWindows();
-        settings.writeInteger(FormSection, QStringLiteral("FormTop"), placed ? outer.top() : SavedTop);
-        settings.writeInteger(FormSection, QStringLiteral("FormLeft"), placed ? outer.left() : SavedLeft);
-        settings.writeInteger(FormSection, QStringLiteral("FormWidth"), outer.width());
-        settings.writeInteger(FormSection, QStringLiteral("FormHeight"), outer.height());
-        settings.writeString(OptionSection, QStringLiteral("DVDDirectory"), DVDDir);
-    });
+    platform::reportingGuard([this] { writeSettings(); });
+}
+
+void TForm1::writeSettings()
+{
+    if (std::exchange(settingsWritten_, true) || settingsUnread_)
+        return;
+    const QRect outer = frameGeometry();
+    IniFile settings(settingsPath_);
+    // Where windows cannot be placed (Wayland) the position Qt reports was never the
+    // window's: the stored one stays as it was read.
+    const bool placed = platform::platformPlacesWindows();
+    settings.writeInteger(FormSection, QStringLiteral("FormTop"), placed ? outer.top() : SavedTop);
+    settings.writeInteger(FormSection, QStringLiteral("FormLeft"), placed ? outer.left() : SavedLeft);
+    settings.writeInteger(FormSection, QStringLiteral("FormWidth"), outer.width());
+    settings.writeInteger(FormSection, QStringLiteral("FormHeight"), outer.height());
+    settings.writeString(OptionSection, QStringLiteral("DVDDirectory"), DVDDir);
 }
 
 void TForm1::playFolder(const QString &dvdDir)

@@ -53,6 +53,11 @@ public:
     // thread, then played as playFolder does, or its refusal shown in a message box.
     void playFolderFromOutside(const QString &path);
 
+    // FormDestroy's settings write: the window's placement and DVDDir into the settings file.
+    // Runs once: a later call (an end of the program the destructor never sees, or the destructor
+    // after one) does nothing. A refused write throws SettingsError.
+    void writeSettings();
+
     // Handlers.
     void SBtnPlayClick(QObject *Sender);
     void SBtnCkoseClick(QObject *Sender);
@@ -85,6 +90,7 @@ private:
     // The settings file was there but could not be read at creation: what it holds was never
     // read, so destruction must not write the defaults over it.
     bool settingsUnread_ = false;
+    bool settingsWritten_ = false; // writeSettings has run, or is running
     QString executableDirectory_;
     NavigationMenu *navigation_ = nullptr;
     // The file-system check a Play or a handed-over folder waits for; one at a time.

@@ -4,6 +4,7 @@
 #include "settings/iniline.h"
 #include "settings/iniscan.h"
 #include "settings/profileint.h"
+#include "settings/textsource.h"
 #include "settings/unixfd.h"
 
 #include <QFile>
@@ -38,15 +39,40 @@ bool hasOuterBlank(const QString &text)
 // A program that holds the file locked is working on it: a rewrite waits a little for it, then
 // refuses rather than replace what that program may be writing. File systems without locks do not
 // refuse writes.
-bool lockForRewrite(int fd)
+constexpr int kLockAttempts = 20;
+constexpr timespec kLockPause{0, 25'000'000};
+
+enum class Lock { Held, Busy, Unsupported };
+
+Lock tryLock(int fd)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
-            return true;
-        const timespec pause{0, 25'000'000};
-        ::nanosleep(&pause, nullptr);
-    }
-    return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return Lock::Held;
+    return errno == EWOULDBLOCK || errno == EINTR ? Lock::Busy : Lock::Unsupported;
+}
+
+// A program that replaces the file (a new one renamed over it) while it holds the lock leaves
+// whoever waited for that lock with the old, unlinked copy.
+bool replacedSince(int fd, const QString &path)
+{
+    struct stat held {};
+    struct stat now {};
+    if (::fstat(fd, &held) != 0 || ::stat(QFile::encodeName(path).constData(), &now) != 0)
+        return true;
+    return held.st_dev != now.st_dev || held.st_ino != now.st_ino;
+}
+
+// Why the file cannot be used when a symbolic link in its place points to nothing; a write
+// would otherwise replace the link with a file of its own.
+std::optional<QString> danglingLinkReason(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return std::nullopt;
+    if (::stat(name.constData(), &st) == 0 || errno != ENOENT)
+        return std::nullopt;
+    return QStringLiteral("it is a symbolic link to %1, which does not exist").arg(QFileInfo(path).symLinkTarget());
 }
 
 // Why `section`, `key` and `value` cannot be stored so that reading gives them back, if so.
@@ -72,6 +98,47 @@ QByteArray storedValue(const QString &value)
         return '"' + value.toUtf8() + '"';
     return value.toUtf8();
 }
+
+// Writes the new file in place of `target` from `old`, the file there now (locked), or none;
+// `shownName` names it in errors.
+void rewrite(const QString &shownName, const QString &target, const UnixFd &old, const QString &section,
+             const QString &key, const QString &value)
+{
+    struct stat st {};
+    if (old.valid() && ::fstat(old.get(), &st) != 0)
+        throwSettingsError(shownName, QString::fromLocal8Bit(std::strerror(errno)));
+    const IniKeyLocation where = old.valid() ? locateIniKey(old.get(), section, key) : IniKeyLocation();
+    // What is added is in the file's own encoding; what is kept is copied as it is.
+    const auto text = [&where](const QByteArray &utf8) { return encodeText(utf8, where.encoding); };
+    const auto fileOffset = [&](qint64 textOffset) { return fileOffsetOf(old.get(), where.encoding, textOffset); };
+
+    const QByteArray eol = where.crlf ? "\r\n" : "\n";
+    const QByteArray completion = where.lastLineEndsInCr ? QByteArray("\r\n") : eol;
+    const QByteArray keyLine = key.toUtf8() + '=' + storedValue(value) + eol;
+    const qint64 size = old.valid() ? qint64(st.st_size) : 0;
+
+    AtomicFile out(target, shownName);
+    if (where.keyFound) {
+        out.copyRange(old.get(), 0, fileOffset(where.valueBegin));
+        out.write(text(storedValue(value)));
+        out.copyRange(old.get(), fileOffset(where.valueEnd), size);
+    } else if (where.sectionFound) {
+        const qint64 insertAt = fileOffset(where.insertAt);
+        out.copyRange(old.get(), 0, insertAt);
+        if (where.insertNeedsLineEnd)
+            out.write(text(completion));
+        out.write(text(keyLine));
+        out.copyRange(old.get(), insertAt, size);
+    } else {
+        if (old.valid())
+            out.copyRange(old.get(), 0, size);
+        if (where.lastLineUnterminated && size > 0)
+            out.write(text(completion));
+        out.write(text('[' + section.toUtf8() + ']' + eol + keyLine));
+    }
+    // The old file stays open, and locked, until the new one is in its place.
+    out.commit(old.valid() ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
+}
 } // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
@@ -92,7 +159,7 @@ std::optional<QString> IniFile::unreadableReason() const
 {
     const UnixFd fd = openForScan(path_);
     if (!fd.valid())
-        return errno == ENOENT ? std::nullopt : std::optional(QString::fromLocal8Bit(std::strerror(errno)));
+        return errno == ENOENT ? danglingLinkReason(path_) : std::optional(QString::fromLocal8Bit(std::strerror(errno)));
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
@@ -124,16 +191,22 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (const auto reason = unstorableReason(section, key, value))
         throwSettingsError(path_, *reason);
 
-    // Replacing a symbolic link's target keeps the link.
-    const QFileInfo info(path_);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path_;
+    for (int attempt = 1;; ++attempt) {
+        const bool lastAttempt = attempt == kLockAttempts;
+        if (const auto reason = danglingLinkReason(path_))
+            throwSettingsError(path_, *reason);
+        // Replacing a symbolic link's target keeps the link.
+        const QFileInfo info(path_);
+        const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path_;
 
-    const UnixFd old = openForScan(target);
-    if (!old.valid() && errno != ENOENT)
-        throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat st {};
-    IniKeyLocation where;
-    if (old.valid()) {
+        const UnixFd old = openForScan(target);
+        if (!old.valid()) {
+            if (errno != ENOENT)
+                throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
+            rewrite(path_, target, UnixFd(), section, key, value);
+            return;
+        }
+        struct stat st {};
         if (::fstat(old.get(), &st) != 0)
             throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
         if (!S_ISREG(st.st_mode))
@@ -141,35 +214,21 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
         // Renaming over a read-only file would succeed; refuse it as the file's owner asked.
         if (::access(QFile::encodeName(target).constData(), W_OK) != 0)
             throwSettingsError(path_, QString::fromLocal8Bit(std::strerror(errno)));
-        if (!lockForRewrite(old.get()))
-            throwSettingsError(path_, QStringLiteral("the file is locked by another program"));
-        where = locateIniKey(old.get(), section, key);
+        if (tryLock(old.get()) == Lock::Busy) {
+            if (lastAttempt)
+                throwSettingsError(path_, QStringLiteral("the file is locked by another program"));
+            ::nanosleep(&kLockPause, nullptr);
+            continue;
+        }
+        // Only what the file holds once the lock is ours counts.
+        if (replacedSince(old.get(), target)) {
+            if (lastAttempt)
+                throwSettingsError(path_, QStringLiteral("another program keeps replacing the file"));
+            continue;
+        }
+        rewrite(path_, target, old, section, key, value);
+        return;
     }
-
-    const QByteArray eol = where.crlf ? "\r\n" : "\n";
-    const QByteArray completion = where.lastLineEndsInCr ? QByteArray("\r\n") : eol;
-    const QByteArray keyLine = key.toUtf8() + '=' + storedValue(value) + eol;
-    const qint64 size = old.valid() ? qint64(st.st_size) : 0;
-
-    AtomicFile out(target, path_);
-    if (where.keyFound) {
-        out.copyRange(old.get(), 0, where.valueBegin);
-        out.write(storedValue(value));
-        out.copyRange(old.get(), where.valueEnd, size);
-    } else if (where.sectionFound) {
-        out.copyRange(old.get(), 0, where.insertAt);
-        if (where.insertNeedsLineEnd)
-            out.write(completion);
-        out.write(keyLine);
-        out.copyRange(old.get(), where.insertAt, size);
-    } else {
-        if (old.valid())
-            out.copyRange(old.get(), 0, size);
-        if (where.lastLineUnterminated && size > 0)
-            out.write(completion);
-        out.write('[' + section.toUtf8() + ']' + eol + keyLine);
-    }
-    out.commit(old.valid() ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
 }
 
 void IniFile::writeInteger(const QString &section, const QString &key, int value)

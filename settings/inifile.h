@@ -5,11 +5,16 @@
 // immediate update on disk. Reads never fail (a missing or unreadable file, section or key gives
 // the default) and never wait: they take no lock and heed none, since every write replaces the
 // file whole, so another program's lock cannot make a present file read as empty;
-// unreadableReason() tells an unreadable file from a missing one. A write replaces the whole file atomically (a complete new file renamed over the
+// unreadableReason() tells an unreadable file from a missing one. A write takes the file's lock
+// first and only then reads what it holds, so that it builds on what another program holding the
+// lock left there, and replaces the whole file atomically (a complete new file renamed over the
 // old one), so the file on disk is always either the old or the new one; a refused write throws
 // SettingsError naming the file. Text on disk is UTF-8 (a leading byte order mark is skipped and
-// kept); every line a write does not touch stays byte for byte as it was, and new lines end the way
-// the file's first line does ("\n" in a new file).
+// kept), or UTF-16 in either byte order when the file starts with that byte order mark: what a
+// write adds is in the file's own encoding. Every line a write does not touch stays byte for byte
+// as it was, and new lines end the way the file's first line does ("\n" in a new file). A
+// symbolic link in the file's place is followed and kept; one that points to nothing is neither
+// read nor replaced.
 
 #include <QString>
 #include <optional>

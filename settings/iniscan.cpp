@@ -3,8 +3,6 @@
 #include "settings/iniline.h"
 #include "settings/linereader.h"
 
-#include <unistd.h>
-
 namespace {
 struct WantedName {
     explicit WantedName(const QString &name) : text(name), utf8(name.toUtf8())
@@ -19,14 +17,6 @@ struct WantedName {
     QByteArray utf8;
     bool ascii = true;
 };
-// Overlong lines hold no content in memory, so their last byte is read from the file.
-bool lastByteIsCr(int fd, const FileLine &line)
-{
-    if (!line.overlong)
-        return line.content.endsWith('\r');
-    char last = 0;
-    return ::pread(fd, &last, 1, off_t(line.end - 1)) == 1 && last == '\r';
-}
 } // namespace
 
 IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key)
@@ -35,6 +25,7 @@ IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key)
     const WantedName wantedKey(key);
     IniKeyLocation where;
     LineReader reader(fd);
+    where.encoding = reader.encoding();
     FileLine line;
     bool inSection = false;
     while (reader.next(line)) {
@@ -42,7 +33,7 @@ IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key)
         where.crlf = reader.firstLineEndIsCrlf();
         where.fileEnd = line.end;
         where.lastLineUnterminated = !line.hasLineEnd();
-        where.lastLineEndsInCr = where.lastLineUnterminated && line.end > line.begin && lastByteIsCr(fd, line);
+        where.lastLineEndsInCr = where.lastLineUnterminated && line.endsInCr;
         if (line.overlong)
             continue;
         const IniLine parsed = classifyIniLine(line.content);

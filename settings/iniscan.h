@@ -3,19 +3,24 @@
 //
 // Only the first section with the wanted name counts, and in it only the first line of the wanted
 // key: later duplicates are never read or written. The scan stops as soon as the answer is known.
+// Offsets are in the file's text as LineReader reads it; for a UTF-16 file fileOffsetOf gives
+// the file's own.
+
+#include "settings/textsource.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 struct IniKeyLocation {
+    TextEncoding encoding = TextEncoding::Utf8;
     bool bom = false;
     bool crlf = false;            // the file's first line end is "\r\n"
 
     bool sectionFound = false;
     bool keyFound = false;
 
-    // keyFound: the raw bytes after the key's "=" and where they lie in the file.
+    // keyFound: the raw bytes after the key's "=" (UTF-8) and where they lie in the text.
     QByteArray rawValue;
     qint64 valueBegin = 0;
     qint64 valueEnd = 0;

@@ -1,13 +1,6 @@
 #include "settings/linereader.h"
 
-#include <cerrno>
-#include <unistd.h>
-
-namespace {
-constexpr qsizetype kChunk = 64 * 1024;
-}
-
-LineReader::LineReader(int fd) : fd_(fd) {}
+LineReader::LineReader(int fd) : source_(fd) {}
 
 // Appends one chunk; false at end of file or on a read error (both end the lines).
 bool LineReader::fill()
@@ -19,18 +12,10 @@ bool LineReader::fill()
         buffer_.remove(0, pos_);
         pos_ = 0;
     }
-    const qsizetype old = buffer_.size();
-    buffer_.resize(old + kChunk);
-    ssize_t got;
-    do {
-        got = ::read(fd_, buffer_.data() + old, kChunk);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        buffer_.resize(old);
+    if (!source_.append(buffer_)) {
         eof_ = true;
         return false;
     }
-    buffer_.resize(old + got);
     return true;
 }
 
@@ -64,6 +49,7 @@ bool LineReader::next(FileLine &line)
             line.contentEnd = bufferOffset_ + contentEnd;
             line.end = bufferOffset_ + nl + 1;
             line.overlong = overlong || (line.contentEnd - begin) > kMaxLineBytes;
+            line.endsInCr = false;
             line.content = line.overlong ? QByteArrayView()
                                          : QByteArrayView(buffer_.constData() + pos_, contentEnd - pos_);
             pos_ = nl + 1;
@@ -93,6 +79,8 @@ bool LineReader::next(FileLine &line)
     line.contentEnd = bufferOffset_ + buffer_.size();
     line.end = line.contentEnd;
     line.overlong = overlong || (line.contentEnd - begin) > kMaxLineBytes;
+    // An overlong line's dropped part never ends in "\r": that byte is kept (see above).
+    line.endsInCr = buffer_.size() > pos_ && buffer_.back() == '\r';
     line.content = line.overlong ? QByteArrayView()
                                  : QByteArrayView(buffer_.constData() + pos_, buffer_.size() - pos_);
     pos_ = buffer_.size();

@@ -1,5 +1,6 @@
-// SIGTERM and SIGINT reach the event loop as quitRequested instead of ending the process, and the
-// handlers that were there before come back afterwards.
+// SIGTERM, SIGINT and SIGHUP reach the event loop as quitRequested instead of ending the process,
+// an ignored SIGHUP (nohup) stays ignored, and the handlers that were there before come back
+// afterwards.
 
 #include "platform/quitsignals.h"
 
@@ -27,10 +28,10 @@ extern "C" void previousHandler(int) { previousHandlerRan = 1; }
 
 } // namespace
 
-TEST(QuitSignals, TermAndIntBecomeOneRequestEachInTheEventLoop)
+TEST(QuitSignals, TermIntAndHupBecomeOneRequestEachInTheEventLoop)
 {
     platform::QuitSignals quit;
-    for (const int number : {SIGTERM, SIGINT}) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         std::vector<int> seen;
         const auto connection = QObject::connect(&quit, &platform::QuitSignals::quitRequested,
                                                  [&seen](int n) { seen.push_back(n); });
@@ -57,12 +58,31 @@ TEST(QuitSignals, SignalsBeforeTheLoopTurnsMakeOneRequest)
 
 TEST(QuitSignals, ThePreviousHandlersComeBack)
 {
-    const auto before = std::signal(SIGTERM, previousHandler);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        const auto before = std::signal(number, previousHandler);
+        {
+            platform::QuitSignals quit;
+        }
+        previousHandlerRan = 0;
+        ASSERT_EQ(std::raise(number), 0);
+        EXPECT_EQ(previousHandlerRan, 1) << number;
+        std::signal(number, before);
+    }
+}
+
+TEST(QuitSignals, AHangupIgnoredAtTheStartStaysIgnored)
+{
+    const auto before = std::signal(SIGHUP, SIG_IGN);
     {
         platform::QuitSignals quit;
+        std::vector<int> seen;
+        QObject::connect(&quit, &platform::QuitSignals::quitRequested, [&seen](int n) { seen.push_back(n); });
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        // A request would be in the pipe already; a turn of the loop delivers it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(std::signal(SIGHUP, SIG_IGN), SIG_IGN);
     }
-    previousHandlerRan = 0;
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-    EXPECT_EQ(previousHandlerRan, 1);
-    std::signal(SIGTERM, before);
+    EXPECT_EQ(std::signal(SIGHUP, before), SIG_IGN);
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -122,4 +123,23 @@ TEST(SettingsFileUnreadable, AMissingFileIsNoProblem)
     s.form.reset();
     EXPECT_TRUE(s.dialogs.log.isEmpty()) << s.dialogs.log.join(' ').toStdString();
     EXPECT_TRUE(s.bytes().contains("FormWidth=900"));
+}
+
+// The user guide's promise for a broken link: reported at start, and the link still there, still
+// pointing where it did, after the window has closed.
+TEST(SettingsFileUnreadable, ADanglingLinkIsReportedAndLeftAlone)
+{
+    Settings s;
+    const QString target = s.dir.filePath(QStringLiteral("elsewhere/Cordalune.ini"));
+    ASSERT_TRUE(QFile::link(target, s.path()));
+    s.create();
+    ASSERT_EQ(s.dialogs.errors().size(), 1);
+    EXPECT_EQ(s.dialogs.errors().front(), QStringLiteral("Cannot read settings file %1: it is a symbolic link to %2, "
+                                                         "which does not exist. The window starts with the defaults "
+                                                         "and the file is left as it is.")
+                                              .arg(s.path(), target));
+    s.form.reset();
+    EXPECT_EQ(s.dialogs.errors().size(), 1) << s.dialogs.errors().join(' ').toStdString();
+    EXPECT_EQ(QFileInfo(s.path()).symLinkTarget(), target);
+    EXPECT_FALSE(QFileInfo::exists(target));
 }

@@ -179,6 +179,26 @@ TEST(IniRefusedWrite, LockedFileIsReadAndItsRewriteRefused)
     }
 }
 
+// A link that points to nothing (its target deleted, a folder not mounted) is not a missing file:
+// reading says why it cannot be used, and a write leaves the link as it is rather than put a
+// file of its own in its place.
+TEST(IniRefusedWrite, DanglingLinkIsReportedAndLeftAlone)
+{
+    for (const char *target : {"gone.ini", "not-mounted/Cordalune.ini"}) {
+        SCOPED_TRACE(target);
+        TempIni ini;
+        const QString targetPath = ini.scratch(QString::fromUtf8(target));
+        ASSERT_TRUE(QFile::link(targetPath, ini.path()));
+        const std::string reason = "it is a symbolic link to " + targetPath.toStdString() + ", which does not exist";
+        IniFile file(ini.path());
+        EXPECT_EQ(file.unreadableReason(), QString::fromStdString(reason));
+        EXPECT_EQ(file.readInteger("Form", "FormTop", -1), -1);
+        EXPECT_EQ(errorOf([&] { file.writeInteger("Form", "FormTop", 2); }), expectedError(ini, reason.c_str()));
+        EXPECT_EQ(QFileInfo(ini.path()).symLinkTarget(), targetPath);
+        EXPECT_FALSE(QFileInfo::exists(targetPath));
+    }
+}
+
 // What cannot be read is told apart from what is not there; root reads past permissions, so the
 // cases are ones that bind root too.
 TEST(IniUnreadable, ReasonIsGivenForAFileThatIsThereButCannotBeRead)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <sys/stat.h>
 
 class TempIni {
@@ -62,6 +63,22 @@ template <size_t N>
 QByteArray raw(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
+}
+
+// `text` as UTF-16 after its byte order mark, as the Unicode profile functions write it; code
+// units as given, so that a lone surrogate can be written too.
+enum class ByteOrder { LittleEndian, BigEndian };
+inline QByteArray utf16(std::u16string_view text, ByteOrder order = ByteOrder::LittleEndian)
+{
+    const bool big = order == ByteOrder::BigEndian;
+    QByteArray bytes = big ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const char16_t unit : text) {
+        const char high = char(unit >> 8);
+        const char low = char(unit & 0xFF);
+        bytes += big ? high : low;
+        bytes += big ? low : high;
+    }
+    return bytes;
 }
 
 inline std::string printable(const QByteArray &bytes)
