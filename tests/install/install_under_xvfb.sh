@@ -3,7 +3,8 @@
 # desktop starts it (the menu entry's Exec line): the window appears, Close writes Cordalune.ini
 # in the program folder beside the installed executable; with a disc folder given, Play shows that
 # disc in the video area first, and the Exec line given the disc's root folder (as a file manager
-# passes an inserted disc) plays it. SIGINT and SIGTERM close the program as Close does; a disc
+# passes an inserted disc) plays it, and so do a disc image of it and a loop device holding that
+# image. SIGINT and SIGTERM close the program as Close does; a disc
 # file that is no disc image or an unknown option is refused before any window; --help and
 # --version answer without a display. A read-only program folder (what a system-wide install gives an
 # ordinary user) makes the program report the refused write at exit and leave no file.
@@ -28,6 +29,7 @@ cleanup() {
   # such as the X server of a test running alongside.
   for p in $(jobs -pr); do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -n "${loop:-}" ] && losetup --detach "$loop" 2>/dev/null
   chmod -R u+w "$work" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -301,6 +303,32 @@ if [ -n "$disc" ]; then
   grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
     fail "open-with: the disc folder was not kept: $(cat "$programdir/Cordalune.ini" 2>/dev/null)"
   echo "ok: the Exec line with the disc's root plays it (share of its colours: $seen); SIGTERM closes it cleanly"
+
+  # --- the Exec line with a disc image and with a loop device holding it (a drive): each plays
+  # as it is, and is what the settings keep ---
+  if command -v genisoimage >/dev/null; then
+    image="$work/disc image.iso"
+    genisoimage -quiet -dvd-video -o "$image" "$root" 2>"$work/genisoimage.log" || fail "genisoimage failed"
+    discs=("$image")
+    loop=$(losetup --find --show --read-only "$image" 2>/dev/null || true)
+    [ -n "$loop" ] && discs+=("$loop") || echo "note: no loop device here; the drive case is left out"
+    for whole in "${discs[@]}"; do
+      rm -f "$programdir/Cordalune.ini"
+      start_with whole-disc "$whole"
+      id=$(main_window) || fail "whole disc $whole: no window appeared"
+      box=$(wait_window cordalune) || fail "whole disc $whole: no message box with its name"
+      press_return "$box"
+      seen=$(disc_shown "$id") || fail "whole disc $whole: the video area never showed the disc (share of red or blue: $seen)"
+      kill -TERM "$pid"
+      wait_exit "$pid" || fail "whole disc $whole: SIGTERM did not end the program"
+      grep -qxF "DVDDirectory=$whole" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
+        fail "whole disc $whole: not kept: $(cat "$programdir/Cordalune.ini" 2>/dev/null)"
+      echo "ok: the Exec line with $whole plays it (share of its colours: $seen)"
+    done
+    [ -n "$loop" ] && losetup --detach "$loop" && loop=""
+  else
+    echo "note: genisoimage is not installed; the disc image cases are left out"
+  fi
 
   # --- SIGTERM while Play's message box is open: the box's own event loop must not keep the
   # program alive ---
