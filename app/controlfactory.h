@@ -3,4 +3,7 @@
 
 #include "dvd/dvdcontrol.h"
 
-DvdControlFactory makeDvdControlFactory();
+#include <QString>
+
+// `settingsPath`: the settings file whose [Playback] section each Play reads (none: defaults).
+DvdControlFactory makeDvdControlFactory(const QString &settingsPath = QString());

@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
 
     std::unique_ptr<TForm1> form1;
     try {
-        form1 = std::make_unique<TForm1>(makeDvdControlFactory(), settingsPath, executableDirectory);
+        form1 = std::make_unique<TForm1>(makeDvdControlFactory(settingsPath), settingsPath, executableDirectory);
     } catch (const std::exception &error) {
         platform::showErrorReport(error);
         return 1;

@@ -211,6 +211,11 @@ void DvdEngineControl::Play()
         config.subpictures = m_options.subpictures ? m_options.subpictures : m_stage.get();
         config.overlay = m_options.overlay;
         config.volume = Volume::gainForLevel(m_volumePercent, m_muted);
+        // Read at every Play: the viewer may have changed the settings file meanwhile.
+        if (m_options.playerSettings)
+            config.player = m_options.playerSettings();
+        if (m_options.locale)
+            config.locale = *m_options.locale;
         config.wake = [this] {
             if (!m_drainPosted.exchange(true))
                 QMetaObject::invokeMethod(this, [this] { drainEvents(); }, Qt::QueuedConnection);

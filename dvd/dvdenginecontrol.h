@@ -81,6 +81,10 @@ public:
         // `subpictures` (reader thread), `overlay` is blended into each picture (presenter thread).
         engine::SubpictureSink *subpictures = nullptr;
         engine::OverlaySource *overlay = nullptr;
+        // What the disc is told about the player (region, languages, parental level, display),
+        // asked for at every Play; none: everything from the disc and the locale.
+        std::function<engine::PlayerSettings()> playerSettings;
+        std::optional<QLocale> locale; // the viewer's languages and country; none: the system's
     };
 
     explicit DvdEngineControl(QWidget *parent = nullptr);

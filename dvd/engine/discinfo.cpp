@@ -177,6 +177,7 @@ DiscInfo DiscInfo::load(const QString &directory)
         info.titles.push_back({int(title.nr_of_ptts), std::max(1, int(title.nr_of_angles)), int(title.title_set_nr)});
     }
     const vmgi_mat_t &vmgMat = *vmg->vmgi_mat;
+    info.refusedRegions = std::uint8_t((vmgMat.vmg_category >> 16) & 0xff);
     if (vmgMat.nr_of_vmgm_audio_streams > 0)
         info.vmgMenu.audio.push_back(audioOf(vmgMat.vmgm_audio_attr));
     if (vmgMat.nr_of_vmgm_subp_streams > 0)

@@ -44,6 +44,9 @@ struct DiscInfo {
     std::vector<StreamTable> titleSetMenus; // title set n at [n - 1]
     std::vector<StreamTable> titleSets;     // title set n at [n - 1]
     dvd::DiscMenus menus;                   // the menu tables, from the same IFO reads
+    // The regions the disc refuses to play in (the video manager's category: bit n - 1 for
+    // region n; a cleared bit is a region the disc is for).
+    std::uint8_t refusedRegions = 0;
 
     // Reads the folder, image or drive (an image or a drive through libdvdread alone; a folder's
     // files are checked one by one first); throws DvdError with the text to show

@@ -25,7 +25,7 @@ Engine::Engine(const QString &directory, EngineConfig config)
     : m_config(std::move(config)), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
     // The reader is made first and started last.
-    m_reader = std::make_shared<NavReader>(directory, static_cast<NavOutput &>(*this));
+    m_reader = std::make_shared<NavReader>(directory, static_cast<NavOutput &>(*this), m_config.player, m_config.locale);
     m_feed.volume().startAt(m_config.volume);
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)

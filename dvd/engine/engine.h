@@ -61,6 +61,8 @@ struct EngineConfig {
     SubpictureSink *subpictures = nullptr;
     std::function<void()> wake; // any thread; must not block
     double volume = 1.0;        // the sound's gain from the start (Volume::gainForLevel)
+    PlayerSettings player;      // what the disc is told about the player (region, languages...)
+    QLocale locale = QLocale::system();
 };
 
 struct EngineEvent {

@@ -72,12 +72,20 @@ int familyBase(std::uint16_t format)
 
 } // namespace
 
-NavReader::NavReader(const QString &directory, NavOutput &output) : m_directory(directory), m_output(output) {}
+NavReader::NavReader(const QString &directory, NavOutput &output, PlayerSettings player, QLocale locale)
+    : m_directory(directory), m_playerSettings(std::move(player)), m_locale(std::move(locale)), m_output(output)
+{
+}
 
 void NavReader::open()
 {
     // Reader thread, under m_navMutex: a slow or stuck drive holds up only this thread.
     const DiscInfo disc = DiscInfo::load(m_directory);
+    // Before the VM starts: discs test these in their first-play program.
+    const RegisterChoice choice = resolvePlayerRegisters(m_playerSettings, disc.refusedRegions, m_locale);
+    if (!choice.refusal.isEmpty())
+        throw DvdError(choice.refusal.toStdString()); // it would only reach the disc's lock-out
+    m_registers = choice.registers;
     dvdnav_t *raw = nullptr;
     const QByteArray encoded = QFile::encodeName(disc.navigationPath);
     if (dvdnav_open2(&raw, this, &Logger, encoded.constData()) != DVDNAV_STATUS_OK) {
@@ -87,10 +95,8 @@ void NavReader::open()
     m_nav.reset(raw);
     dvdnav_set_readahead_flag(raw, 1);
     dvdnav_set_PGC_positioning_flag(raw, 1);
-    dvdnav_set_region_mask(raw, 0xff);
-    dvdnav_menu_language_select(raw, const_cast<char *>("en"));
-    dvdnav_audio_language_select(raw, const_cast<char *>("en"));
-    dvdnav_spu_language_select(raw, const_cast<char *>("en"));
+    if (!applyPlayerRegisters(raw, m_registers))
+        qCDebug(lcNav) << "the system's libdvdnav: parental level, country, display and sound registers keep its defaults";
     toOutput([&](NavOutput &output) { output.onOpened(disc); });
 }
 
@@ -433,6 +439,7 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
         m_state.titleSet = change.new_vtsN;
         m_positionChanged = true;
         const std::uint8_t aspect = dvdnav_get_video_aspect(m_nav.get());
+        restoreDisplayRegister(m_nav.get(), m_registers);
         m_state.aspect = aspect == 3 ? 3 : 0;
         m_aspect = m_state.aspect;
         return Next::Continue;
@@ -499,6 +506,7 @@ void NavReader::readCell()
         m_state.angleCount = angles;
     }
     const std::uint8_t aspect = dvdnav_get_video_aspect(nav);
+    restoreDisplayRegister(nav, m_registers);
     if (aspect == 0 || aspect == 3) {
         m_state.aspect = aspect;
         m_aspect = aspect;

@@ -37,6 +37,7 @@
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/mediatime.h"
+#include "dvd/engine/playerregisters.h"
 #include "dvd/engine/readfailure.h"
 
 #include <QString>
@@ -160,7 +161,10 @@ public:
     // Touches nothing on the disc: the reader thread opens `directory` (the IFO facts, then
     // libdvdnav, whose messages go to the dvd.nav log) and reports onOpened, or onStopped with
     // the reason it cannot be played.
-    NavReader(const QString &directory, NavOutput &output);
+    // `player`: what the reader tells the disc about the player (its region, languages...),
+    // resolved against the disc's own region mask as it opens.
+    NavReader(const QString &directory, NavOutput &output, PlayerSettings player = {},
+              QLocale locale = QLocale::system());
     ~NavReader();
 
     void start();
@@ -236,6 +240,9 @@ private:
     [[noreturn]] void fail(const char *what);
 
     const QString m_directory;
+    const PlayerSettings m_playerSettings;
+    const QLocale m_locale;
+    PlayerRegisters m_registers; // reader thread, once open() has resolved them
     QString m_readFailure; // libdvdnav's words for the read that failed first (reader thread)
     NavOutput &m_output;
     std::shared_mutex m_outputGate;

@@ -1,0 +1,19 @@
+#pragma once
+// The [Playback] section of the settings file: what the player tells a disc about itself. Every
+// key may be missing or empty, which means "from the disc" (the region) or "from the locale" (the
+// languages, the country); a value that makes no sense reads as missing.
+//
+//   [Playback]
+//   Region=0            1..8 fixes the player's region; 0: the first region the disc is for
+//   MenuLanguage=       two letters (ISO 639-1), e.g. ja
+//   AudioLanguage=
+//   SubtitleLanguage=
+//   ParentalLevel=0     1..8 (1 the strictest); 0: no restriction
+//   Country=            two letters (ISO 3166), e.g. DE
+//   Display=16:9        or 4:3 letterbox, 4:3 pan-scan
+
+#include "dvd/engine/playerregisters.h"
+
+class IniFile;
+
+engine::PlayerSettings readPlaybackSettings(const IniFile &file);
