@@ -216,6 +216,7 @@ void DvdEngineControl::Play()
             config.player = m_options.playerSettings();
         if (m_options.locale)
             config.locale = *m_options.locale;
+        config.readerProgram = m_options.readerProgram;
         config.wake = [this] {
             if (!m_drainPosted.exchange(true))
                 QMetaObject::invokeMethod(this, [this] { drainEvents(); }, Qt::QueuedConnection);

@@ -45,6 +45,7 @@
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/navreader.h"
+#include "dvd/engine/readerprocess.h"
 #include "dvd/disc/buttons.h"
 #include "dvd/interactive/fullscreen.h"
 #include "dvd/interactive/keycommands.h"
@@ -85,6 +86,9 @@ public:
         // asked for at every Play; none: everything from the disc and the locale.
         std::function<engine::PlayerSettings()> playerSettings;
         std::optional<QLocale> locale; // the viewer's languages and country; none: the system's
+        // The disc reader program (engine::readerProgram(), dvd/engine/readerprocess.h); empty:
+        // navigation on a thread of this process.
+        QString readerProgram = engine::readerProgram();
     };
 
     explicit DvdEngineControl(QWidget *parent = nullptr);

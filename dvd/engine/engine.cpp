@@ -1,6 +1,7 @@
 #include "dvd/engine/engine.h"
 
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/readerprocess.h"
 
 namespace engine {
 
@@ -25,7 +26,11 @@ Engine::Engine(const QString &directory, EngineConfig config)
     : m_config(std::move(config)), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
     // The reader is made first and started last.
-    m_reader = std::make_shared<NavReader>(directory, static_cast<NavOutput &>(*this), m_config.player, m_config.locale);
+    NavOutput &output = *this;
+    if (m_config.readerProgram.isEmpty())
+        m_reader = std::make_shared<NavReader>(directory, output, m_config.player, m_config.locale);
+    else
+        m_reader = std::make_shared<ReaderProcess>(directory, output, m_config.readerProgram);
     m_feed.volume().startAt(m_config.volume);
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)

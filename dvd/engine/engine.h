@@ -14,8 +14,8 @@
 //
 // Threads: constructed and destroyed on the UI thread; the NavOutput callbacks run on the
 // reader thread (and onFlush/onAudioChoice from the UI thread, when a command is queued or
-// runs at once). The reader may outlive the engine inside a stuck disc read; after its stop()
-// it makes no NavOutput call.
+// runs at once), or on the reader process's channel thread. The reader may outlive the engine
+// inside a stuck disc read; after its stop() it makes no NavOutput call.
 // m_eventMutex guards m_events, m_discMutex m_disc. Shutdown: abort every queue, then join the reader, the
 // decoders, the presenter and the audio output, the reverse of their start order.
 
@@ -63,6 +63,9 @@ struct EngineConfig {
     double volume = 1.0;        // the sound's gain from the start (Volume::gainForLevel)
     PlayerSettings player;      // what the disc is told about the player (region, languages...)
     QLocale locale = QLocale::system();
+    // The reader program (readerprocess.h: navigation in a process of its own, which no disc
+    // can crash the player through); empty: navigation on a thread of this process.
+    QString readerProgram;
 };
 
 struct EngineEvent {
@@ -83,7 +86,7 @@ public:
 
     // The disc's facts once it is open (Opened has been posted); nullptr before.
     std::shared_ptr<const DiscInfo> disc() const;
-    NavReader &navigation() { return *m_reader; }
+    Navigation &navigation() { return *m_reader; }
     // The navigation state that goes with the picture on screen (the reader runs ahead of it);
     // right after a jump, before the new place has a picture, the state after the jump.
     NavSnapshot snapshot() const;
@@ -144,7 +147,7 @@ private:
     std::unique_ptr<VideoPresenter> m_presenter;
     std::unique_ptr<AudioDecoder> m_audioDecoder;
     std::unique_ptr<VideoDecoder> m_videoDecoder;
-    std::shared_ptr<NavReader> m_reader; // shared with its thread, which may outlive a stuck read
+    std::shared_ptr<Navigation> m_reader; // shared with its thread, which may outlive a stuck read
 };
 
 } // namespace engine

@@ -72,8 +72,10 @@ int familyBase(std::uint16_t format)
 
 } // namespace
 
-NavReader::NavReader(const QString &directory, NavOutput &output, PlayerSettings player, QLocale locale)
-    : m_directory(directory), m_playerSettings(std::move(player)), m_locale(std::move(locale)), m_output(output)
+NavReader::NavReader(const QString &directory, NavOutput &output, PlayerSettings player, QLocale locale,
+                     std::atomic<int> *serials)
+    : m_directory(directory), m_playerSettings(std::move(player)), m_locale(std::move(locale)), m_output(output),
+      m_serialCounter(serials ? *serials : m_ownSerials)
 {
 }
 
@@ -224,60 +226,23 @@ void NavReader::runOrQueue(WakesStill wakes, Command command)
 NavSnapshot NavReader::snapshot() const
 {
     std::lock_guard lock(m_snapshotMutex);
-    return m_published;
+    return m_history.published();
 }
 
 void NavReader::publish(bool newVersion)
 {
     m_state.inStill = m_inStill;
+    const bool vobuTime = std::exchange(m_vobuTimeRead, false);
     std::lock_guard lock(m_snapshotMutex);
-    if (newVersion || m_history.empty()) {
-        ++m_version;
-        m_history.emplace_back(m_version, m_state);
-        if (m_history.size() > 64)
-            m_history.pop_front();
-    } else {
-        m_history.back().second = m_state;
-    }
-    m_published = m_state;
-    if (std::exchange(m_vobuTimeRead, false)) {
-        m_vobuTimes.push_back({m_version, m_state.sector, m_state.titleTime});
-        if (m_vobuTimes.size() > 256)
-            m_vobuTimes.pop_front();
-    }
-    applyChosen(m_published);
+    m_version = m_history.publish(m_state, newVersion, vobuTime);
+    const NavPublication publication{m_state, m_version, vobuTime, m_history.choicesRun()};
+    toOutput([&](NavOutput &output) { output.onPublished(publication); });
 }
 
 NavSnapshot NavReader::snapshotAt(std::int64_t stamp) const
 {
-    const NavStamp at = NavStamp::unpack(stamp);
     std::lock_guard lock(m_snapshotMutex);
-    for (const auto &[version, state] : m_history) {
-        if (version != at.version)
-            continue;
-        NavSnapshot result = state;
-        result.sector = at.sector;
-        result.audioStream = m_published.audioStream;
-        result.audioStreamId = m_published.audioStreamId;
-        result.subpictureStream = m_published.subpictureStream;
-        result.subpictureOn = m_published.subpictureOn;
-        result.angle = m_published.angle;
-        result.restrictions = m_published.restrictions;
-        result.button = m_published.button;
-        result.hasPci = m_published.hasPci;
-        result.pci = m_published.pci;
-        result.hasClut = m_published.hasClut;
-        result.clut = m_published.clut;
-        // The time of the VOBU the picture is in, rather than of the reader's, a second ahead.
-        for (auto vobu = m_vobuTimes.rbegin(); vobu != m_vobuTimes.rend(); ++vobu) {
-            if (vobu->version == at.version && vobu->sector <= at.sector) {
-                result.titleTime = vobu->time;
-                break;
-            }
-        }
-        return result;
-    }
-    return m_published;
+    return m_history.at(stamp);
 }
 
 void NavReader::run()
@@ -863,33 +828,18 @@ void NavReader::setStreams(int audio, int subpicture, std::optional<bool> subpic
     {
         // The choice shows at once, whether it runs now or after the read under way.
         std::lock_guard lock(m_snapshotMutex);
-        m_chosen.push_back(choice);
-        applyChosen(m_published);
+        m_history.choose(choice);
     }
     runOrQueue(WakesStill::Yes, [this, choice] {
         {
             std::lock_guard lock(m_snapshotMutex);
-            m_chosen.pop_front();
+            m_history.chosenRan();
         }
         if (!runSetStn(choice.audio, choice.subpicture, choice.subpictureOn, choice.angle)) {
             publish();
             fail("Cannot change the stream");
         }
     });
-}
-
-void NavReader::applyChosen(NavSnapshot &state) const
-{
-    for (const StreamChoice &choice : m_chosen) {
-        if (choice.audio >= 0)
-            state.audioStream = choice.audio;
-        if (choice.subpicture >= 0)
-            state.subpictureStream = choice.subpicture;
-        if (choice.subpictureOn)
-            state.subpictureOn = *choice.subpictureOn;
-        if (choice.angle >= 1)
-            state.angle = choice.angle;
-    }
 }
 
 void NavReader::resumeAt(const NavPosition &position)

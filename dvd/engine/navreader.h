@@ -31,13 +31,15 @@
 // m_inStill, m_damageReach, m_readingCarefully, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
 // m_programChain are guarded by m_navMutex; m_queue, m_commands, m_started, m_stopping and m_finished by m_commandMutex
 // (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
-// m_published, m_history, m_chosen and m_vobuTimes by m_snapshotMutex. m_serialCounter is
+// m_history by m_snapshotMutex. m_serialCounter is
 // atomic: the UI takes a serial for a jump's flush.
 
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/mediatime.h"
 #include "dvd/engine/playerregisters.h"
+#include "dvd/engine/navhistory.h"
+#include "dvd/engine/navsnapshot.h"
 #include "dvd/engine/readfailure.h"
 
 #include <QString>
@@ -69,54 +71,6 @@ struct DvdnavDeleter {
 };
 using DvdnavPtr = std::unique_ptr<dvdnav_t, DvdnavDeleter>;
 
-enum class NavDomain { Starting, FirstPlay, VmgMenu, VtsMenu, Title, Stopped };
-
-// Where a block came from, packed into 64 bits so it can ride through FFmpeg with the picture
-// (AVCodecContext::reordered_opaque): the version of the navigation state it was read under
-// (bits 32-62) and its sector in the program chain (bits 0-31).
-struct NavStamp {
-    int version = 0;
-    std::uint32_t sector = 0;
-
-    std::int64_t pack() const { return std::int64_t(version & 0x7fffffff) << 32 | std::int64_t(sector); }
-    static NavStamp unpack(std::int64_t value) { return {int((value >> 32) & 0x7fffffff), std::uint32_t(value & 0xffffffff)}; }
-};
-
-struct NavSnapshot {
-    NavDomain domain = NavDomain::Starting;
-    int titleSet = 0;
-    int title = 0;   // title domain only
-    int chapter = 0; // title domain only
-    int menuId = 0;  // menu domains only
-    std::uint32_t sector = 0; // reader's position in the program chain
-    std::uint32_t pgcLength = 0;
-    // Title domain: where in the title (the program chain's time of the VOBU, from its DSI) and
-    // the title's length, both from the IFO's playback times. Zero elsewhere.
-    Ticks90k titleTime{0};
-    Ticks90k titleLength{0};
-
-    // Audio: logical stream numbers, 0-7. physical -1 = not present in this program chain.
-    int audioStream = 0;
-    std::array<int, 8> audioPhysical{-1, -1, -1, -1, -1, -1, -1, -1};
-    int audioStreamId = -1; // the sub-stream the demuxer plays
-
-    int subpictureStream = 0;
-    bool subpictureOn = false;
-    std::array<int, 32> subpicturePhysical{};
-
-    int angle = 1;
-    int angleCount = 1;
-    int aspect = 0; // 0 = 4:3, 3 = 16:9
-
-    bool hasPci = false;
-    pci_t pci{};
-    bool hasClut = false;
-    std::array<std::uint32_t, 16> clut{};
-    int button = 0;
-    user_ops_t restrictions{};
-    bool inStill = false;
-};
-
 // What the reader delivers. All calls on the reader thread unless said otherwise.
 class NavOutput {
 public:
@@ -138,6 +92,9 @@ public:
     virtual void onStill(int serial) = 0;         // lock released: show the still's picture
     virtual bool waitIdle(std::chrono::milliseconds timeout) = 0; // lock released
     virtual void onStateChanged() = 0;            // after a snapshot is published
+    // Every publication of the state, as it is made (under the reader's snapshot lock: must not
+    // block). Also from the UI thread.
+    virtual void onPublished(const NavPublication &) {}
     virtual void onStopped(const QString &error) = 0; // the disc ended (empty) or failed
     // The viewer has paused: what is queued does not play out meanwhile. Any thread.
     virtual bool holding() const { return false; }
@@ -155,50 +112,72 @@ struct NavPosition {
     std::optional<Ticks90k> time; // instead of the sector: a time in the title
 };
 
+// What the engine and the UI ask of the disc's navigation: NavReader on a thread of this process,
+// or ReaderProcess, which runs NavReader in a process of its own. See NavReader for each call.
+class Navigation {
+public:
+    virtual ~Navigation() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual NavSnapshot snapshot() const = 0;
+    virtual NavSnapshot snapshotAt(std::int64_t stamp) const = 0;
+    virtual std::atomic<int> &aspect() = 0;
+    virtual void playTitle(int title) = 0;
+    virtual void playChapter(int title, int chapter) = 0;
+    virtual void callMenu(int menuId) = 0;
+    virtual void seekTime(int title, Ticks90k time) = 0;
+    virtual void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle) = 0;
+    virtual void resumeAt(const NavPosition &position) = 0;
+    virtual void selectButton(int button) = 0;
+    virtual void activateButton(int button) = 0;
+};
+
 // Always owned by a shared_ptr: the reader thread shares it (see above).
-class NavReader : public std::enable_shared_from_this<NavReader> {
+class NavReader final : public Navigation, public std::enable_shared_from_this<NavReader> {
 public:
     // Touches nothing on the disc: the reader thread opens `directory` (the IFO facts, then
     // libdvdnav, whose messages go to the dvd.nav log) and reports onOpened, or onStopped with
     // the reason it cannot be played.
     // `player`: what the reader tells the disc about the player (its region, languages...),
-    // resolved against the disc's own region mask as it opens.
+    // resolved against the disc's own region mask as it opens. `serials`, when given, is where
+    // timeline serials are taken from (shared with whoever flushes the output for a jump), else
+    // a counter of its own.
     NavReader(const QString &directory, NavOutput &output, PlayerSettings player = {},
-              QLocale locale = QLocale::system());
-    ~NavReader();
+              QLocale locale = QLocale::system(), std::atomic<int> *serials = nullptr);
+    ~NavReader() override;
 
-    void start();
+    void start() override;
     // Wakes every wait; returns at once whatever the reader is doing, and no NavOutput call
     // follows. Queued commands are dropped.
-    void stop();
+    void stop() override;
 
     // The newest state, as far as the reader has read (it runs ahead of what is shown).
-    NavSnapshot snapshot() const;
+    NavSnapshot snapshot() const override;
     // The state when the block of `stamp` was read - what goes with the picture on screen -
     // with the stream choices (VM registers, changed at once) taken from the newest state.
-    NavSnapshot snapshotAt(std::int64_t stamp) const;
-    std::atomic<int> &aspect() { return m_aspect; }
+    NavSnapshot snapshotAt(std::int64_t stamp) const override;
+    std::atomic<int> &aspect() override { return m_aspect; }
 
     // Commands, UI thread; none waits for the disc. Jumps are queued for the reader; the others
     // run at once when the reader is not reading, else they are queued. A command run at once
     // throws DvdError with libdvdnav's text when it fails; a queued one is logged.
-    void playTitle(int title);
-    void playChapter(int title, int chapter);
-    void callMenu(int menuId);
+    void playTitle(int title) override;
+    void playChapter(int title, int chapter) override;
+    void callMenu(int menuId) override;
     // Plays `title` from `time` (libdvdnav's time search, to the VOBU there); the caller keeps
     // `time` inside the title. When the reader has already read past the title's end, the
     // title is played again and searched as it starts.
-    void seekTime(int title, Ticks90k time);
+    void seekTime(int title, Ticks90k time) override;
     // SetSTN through the VM (libdvdnav 6.1.1 has no stream setter); -1 leaves a field.
-    void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
+    void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle) override;
     // Plays `position`'s title and chapter, then seeks to its sector and restores its streams
     // when the title has started. A title that cannot be played leaves the disc where it is.
-    void resumeAt(const NavPosition &position);
+    void resumeAt(const NavPosition &position) override;
     // Menu buttons, numbered from 1, of the navigation packet last read; the caller has decided
     // from a snapshot that the disc shows them. Nothing happens when the packet has no such
     // button. A selection is published at once (during a still no highlight event comes).
-    void selectButton(int button);
-    void activateButton(int button);
+    void selectButton(int button) override;
+    void activateButton(int button) override;
 
 private:
     enum class Next { Continue, Data, Still, Wait, Stop };
@@ -250,7 +229,8 @@ private:
     mutable std::mutex m_navMutex;
     DvdnavPtr m_nav;
     NavSnapshot m_state;
-    std::atomic<int> m_serialCounter{1};
+    std::atomic<int> m_ownSerials{1};
+    std::atomic<int> &m_serialCounter;
     int m_serial = 1;
     Ticks90k m_offset{0};
     std::optional<std::uint32_t> m_previousEnd;
@@ -276,22 +256,8 @@ private:
     std::array<int, 5> m_programChain{}; // domain, title set, title, menu, PGC number
 
     mutable std::mutex m_snapshotMutex;
-    NavSnapshot m_published;
-    struct StreamChoice {
-        int audio, subpicture;
-        std::optional<bool> subpictureOn;
-        int angle;
-    };
-    std::deque<StreamChoice> m_chosen; // asked for and not yet run: shown over the state
-    void applyChosen(NavSnapshot &state) const;
-    std::deque<std::pair<int, NavSnapshot>> m_history; // recent versions, oldest first
-    struct VobuTime {
-        int version;
-        std::uint32_t sector;
-        Ticks90k time;
-    };
-    std::deque<VobuTime> m_vobuTimes; // the title time of recent VOBUs, oldest first
-    bool m_vobuTimeRead = false;       // m_navMutex: a NAV packet gave a new time to keep
+    NavHistory m_history;
+    bool m_vobuTimeRead = false; // m_navMutex: a NAV packet gave a new time to keep
 
     std::thread m_thread;
 };

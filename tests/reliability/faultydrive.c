@@ -113,6 +113,8 @@ static int endsWith(const char *text, const char *suffix)
     return m <= n && strcmp(text + n - m, suffix) == 0;
 }
 
+static int onGoneDisc(const char *path);
+
 // Under g_mutex.
 static void prepareFiles(void)
 {
@@ -184,6 +186,14 @@ static int applyRules(int fd, int64_t offset, size_t size, int64_t *zeroFrom, in
         return 0;
     }
     count(path);
+    char copy[MaxPath];
+    strcpy(copy, path);
+    pthread_mutex_unlock(&g_mutex);
+    if (onGoneDisc(copy)) {
+        errno = EIO;
+        return -1;
+    }
+    pthread_mutex_lock(&g_mutex);
     for (;;) {
         const struct Rule *hit = NULL;
         for (int i = 0; i < MaxRules && !hit; ++i) {
@@ -234,12 +244,45 @@ static int under(const char *path, const char *root)
     return strncmp(path, root, n) == 0 && (path[n] == '\0' || path[n] == '/');
 }
 
+// The gone disc's root: set here, or (for a process started by the test) in $FAULTYDRIVE_GONE_FILE.
+static char g_goneRoot[MaxPath];
+
+static ssize_t realWrite(int fd, const void *buffer, size_t size)
+{
+    return ((ssize_t(*)(int, const void *, size_t))dlsym(RTLD_NEXT, "write"))(fd, buffer, size);
+}
+
+// Whether `path` lies on the gone disc.
+static int onGoneDisc(const char *path)
+{
+    if (!path || path[0] != '/')
+        return 0;
+    char root[MaxPath] = "";
+    pthread_mutex_lock(&g_mutex);
+    strcpy(root, g_goneRoot);
+    pthread_mutex_unlock(&g_mutex);
+    const char *shared = getenv("FAULTYDRIVE_GONE_FILE");
+    if (!root[0] && shared) {
+        const int fd = realOpen()(shared, O_RDONLY | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            const ssize_t got = realRead()(fd, root, MaxPath - 1);
+            root[got > 0 ? got : 0] = 0;
+            realClose()(fd);
+        }
+    }
+    return root[0] && under(path, root);
+}
+
 static int onMainThread(void) { return gettid() == getpid(); }
 
 // Applies the path rules for `kind` of call to a call naming `path`; 0 to go on, -1 (errno set)
 // to fail it.
 static int applyPathRulesTo(const char *path, int kind)
 {
+    if (onGoneDisc(path)) {
+        errno = EIO;
+        return -1;
+    }
     if (!path || path[0] != '/' || __atomic_load_n(&g_pathRuleCount, __ATOMIC_ACQUIRE) == 0)
         return 0;
     pthread_mutex_lock(&g_mutex);
@@ -527,9 +570,31 @@ int faultydrive_main_thread_path_calls(void)
     return calls;
 }
 
-void faultydrive_clear(void)
+void faultydrive_disc_gone(const char *root)
 {
     pthread_mutex_lock(&g_mutex);
+    strncpy(g_goneRoot, root, MaxPath - 1);
+    pthread_mutex_unlock(&g_mutex);
+    const char *shared = getenv("FAULTYDRIVE_GONE_FILE");
+    if (shared) {
+        const int fd = realOpen()(shared, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            realWrite(fd, root, strlen(root));
+            realClose()(fd);
+        }
+    }
+}
+
+void faultydrive_clear(void)
+{
+    const char *shared = getenv("FAULTYDRIVE_GONE_FILE");
+    if (shared) {
+        const int fd = realOpen()(shared, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            realClose()(fd);
+    }
+    pthread_mutex_lock(&g_mutex);
+    g_goneRoot[0] = 0;
     memset(g_rules, 0, sizeof g_rules);
     memset(g_pathRules, 0, sizeof g_pathRules);
     __atomic_store_n(&g_pathRuleCount, 0, __ATOMIC_RELEASE);

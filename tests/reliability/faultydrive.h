@@ -38,7 +38,12 @@ int faultydrive_add_path_calls(const char *path, int calls, enum FaultyDriveActi
 // Calls so far that a path rule held up or failed, and of those the ones on the main thread.
 int faultydrive_path_calls(void);
 int faultydrive_main_thread_path_calls(void);
-// Removes every rule and wakes every blocked read (it then goes on as an ordinary read).
+// The disc under `root` (absolute, no trailing "/") is gone, as an ejected one whose mount stays:
+// every open, stat and read of anything under it fails with EIO, descriptors opened before
+// too. Processes started from this one (the disc reader, linked with this file too) see it as
+// well when $FAULTYDRIVE_GONE_FILE names a file for it before they start. Until cleared.
+void faultydrive_disc_gone(const char *root);
+// Removes every rule (the disc comes back) and wakes every blocked read (it then goes on as an ordinary read).
 void faultydrive_clear(void);
 // Reads now blocked by a rule.
 int faultydrive_blocked(void);

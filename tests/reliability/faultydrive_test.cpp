@@ -16,12 +16,16 @@
 #include "fixtures.h"
 #include "player/navigationmenu.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace std::chrono_literals;
 using reliability::LoopWatch;
@@ -268,7 +272,7 @@ TEST_P(OpeningDisc, PlayReturnsAtOnceAndTheAreaSaysTheDiscIsBeingRead)
 INSTANTIATE_TEST_SUITE_P(Rows, OpeningDisc, ::testing::Values(Opening::SlowIfoPlay, Opening::StuckIfoStop, Opening::StuckIfoClose),
                          [](const ::testing::TestParamInfo<Opening> &info) { return std::string(toString(info.param)); });
 
-} // namespace
+
 
 // --- unreadable sectors in the title -------------------------------------------------------------
 
@@ -329,3 +333,54 @@ TEST(UnreadableArea, NothingReadableAheadEndsWithWordsAndPlayComesBackThere)
     EXPECT_GT(player.sink().state().picture.pts, firstPts + engine::Ticks90k(45000)) << "Play started the title over";
     EXPECT_TRUE(control.errorLine().isEmpty());
 }
+
+// --- the disc pulled out ---------------------------------------------------------------------------
+
+// Every open, stat and read on the disc failing while a title plays: the disc reader process
+// (the player's own, with this file's open/read linked in, seeing the test's rule through
+// $FAULTYDRIVE_GONE_FILE) gives up or goes down with libdvdnav; the player says the disc is
+// gone and nothing else, Stop and destruction work, and Play works again once it is back.
+class DiscGone : public ::testing::TestWithParam<bool> {}; // true: Play once more while it is out
+
+TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
+{
+    ClearedRules rules;
+    reliability::Watchdog watchdog("DiscGone", reliability::hangLimit(90s));
+    QTemporaryDir shared;
+    const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
+    ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    ::setenv("CORDALUNE_READER", CORDALUNE_FAULTY_READER, 1);
+    const QString disc = fixtures::fixtureDir("plain");
+    {
+        LoopWatch loop;
+        reliability::Player player;
+        DvdEngineControl &control = player.control();
+        ASSERT_EQ(player.play(disc, reliability::hangLimit(20s)), Outcome::Played);
+        faultydrive_disc_gone(QFile::encodeName(disc).constData());
+        watchdog.phase("waiting for the end");
+        ASSERT_TRUE(reliability::pumpUntil([&] { return control.engine() == nullptr; }, reliability::hangLimit(30s)));
+        EXPECT_EQ(control.errorLine().toStdString(), "The disc was removed or can no longer be read");
+        EXPECT_LT(loop.longestGapMs(), freezeMs());
+        if (GetParam()) {
+            // Play while it is still out: it cannot be opened, and says so.
+            watchdog.phase("Play while gone");
+            QString error;
+            EXPECT_EQ(player.play(disc, reliability::hangLimit(20s), &error), Outcome::Failed);
+            EXPECT_FALSE(error.isEmpty());
+        }
+        watchdog.phase("Play once it is back");
+        faultydrive_clear();
+        const std::uint64_t before = player.presented();
+        control.Play();
+        EXPECT_TRUE(reliability::pumpUntil([&] { return player.presented() > before; }, reliability::hangLimit(20s)));
+        EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
+        control.Stop();
+    }
+    ::unsetenv("CORDALUNE_READER");
+    ::unsetenv("FAULTYDRIVE_GONE_FILE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DiscGone, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "PlayWhileGone" : "PlayOnceBack"); });
+
+} // namespace

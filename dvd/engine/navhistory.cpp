@@ -1,0 +1,85 @@
+#include "dvd/engine/navhistory.h"
+
+namespace engine {
+
+int NavHistory::publish(const NavSnapshot &state, bool newVersion, bool vobuTime)
+{
+    const int version = newVersion || m_history.empty() ? m_version + 1 : m_version;
+    record({state, version, vobuTime, m_choicesRun});
+    return version;
+}
+
+void NavHistory::record(const NavPublication &publication)
+{
+    if (m_history.empty() || publication.version != m_version) {
+        m_version = publication.version;
+        m_history.emplace_back(m_version, publication.state);
+        if (m_history.size() > 64)
+            m_history.pop_front();
+    } else {
+        m_history.back().second = publication.state;
+    }
+    m_latest = publication.state;
+    if (publication.vobuTime) {
+        m_vobuTimes.push_back({m_version, publication.state.sector, publication.state.titleTime});
+        if (m_vobuTimes.size() > 256)
+            m_vobuTimes.pop_front();
+    }
+}
+
+void NavHistory::chosenRan()
+{
+    if (!m_chosen.empty())
+        m_chosen.pop_front();
+    ++m_choicesRun;
+}
+
+NavSnapshot NavHistory::published() const
+{
+    NavSnapshot state = m_latest;
+    for (const StreamChoice &choice : m_chosen) {
+        if (choice.audio >= 0)
+            state.audioStream = choice.audio;
+        if (choice.subpicture >= 0)
+            state.subpictureStream = choice.subpicture;
+        if (choice.subpictureOn)
+            state.subpictureOn = *choice.subpictureOn;
+        if (choice.angle >= 1)
+            state.angle = choice.angle;
+    }
+    return state;
+}
+
+NavSnapshot NavHistory::at(std::int64_t stamp) const
+{
+    const NavStamp where = NavStamp::unpack(stamp);
+    const NavSnapshot newest = published();
+    for (const auto &[version, state] : m_history) {
+        if (version != where.version)
+            continue;
+        NavSnapshot result = state;
+        result.sector = where.sector;
+        result.audioStream = newest.audioStream;
+        result.audioStreamId = newest.audioStreamId;
+        result.subpictureStream = newest.subpictureStream;
+        result.subpictureOn = newest.subpictureOn;
+        result.angle = newest.angle;
+        result.restrictions = newest.restrictions;
+        result.button = newest.button;
+        result.hasPci = newest.hasPci;
+        result.pci = newest.pci;
+        result.hasClut = newest.hasClut;
+        result.clut = newest.clut;
+        // The time of the VOBU the picture is in, rather than of the reader's, a second ahead.
+        for (auto vobu = m_vobuTimes.rbegin(); vobu != m_vobuTimes.rend(); ++vobu) {
+            if (vobu->version == where.version && vobu->sector <= where.sector) {
+                result.titleTime = vobu->time;
+                break;
+            }
+        }
+        return result;
+    }
+    return newest;
+}
+
+} // namespace engine

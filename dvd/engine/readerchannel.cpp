@@ -1,0 +1,223 @@
+#include "dvd/engine/readerchannel.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace engine {
+
+UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+namespace {
+
+struct Frame {
+    ReaderMessage type;
+    std::uint32_t length;
+};
+
+bool writeAll(int fd, iovec *parts, int count)
+{
+    while (count > 0) {
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = std::size_t(count);
+        const ssize_t sent = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        std::size_t left = std::size_t(sent);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char *>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+bool readAll(int fd, void *into, std::size_t size)
+{
+    auto *at = static_cast<std::uint8_t *>(into);
+    while (size > 0) {
+        const ssize_t got = ::recv(fd, at, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= std::size_t(got);
+    }
+    return true;
+}
+
+// A larger message is not one of ours: the stream is taken to be broken.
+constexpr std::uint32_t MaxMessage = 64u << 20;
+
+} // namespace
+
+bool DataSocket::send(ReaderMessage type, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail)
+{
+    Frame frame{type, std::uint32_t(head.size() + tail.size())};
+    iovec parts[3] = {{&frame, sizeof frame},
+                      {const_cast<std::uint8_t *>(head.data()), head.size()},
+                      {const_cast<std::uint8_t *>(tail.data()), tail.size()}};
+    std::lock_guard lock(m_sendMutex);
+    return writeAll(m_fd.get(), parts, 3);
+}
+
+std::optional<ReaderPacket> DataSocket::receive()
+{
+    Frame frame{};
+    if (!readAll(m_fd.get(), &frame, sizeof frame) || frame.length > MaxMessage)
+        return std::nullopt;
+    ReaderPacket packet;
+    packet.type = frame.type;
+    packet.bytes.resize(frame.length);
+    if (!readAll(m_fd.get(), packet.bytes.data(), frame.length))
+        return std::nullopt;
+    return packet;
+}
+
+void DataSocket::shutdown() { ::shutdown(m_fd.get(), SHUT_RDWR); }
+
+bool ControlSocket::send(ReaderMessage type, std::span<const std::uint8_t> payload)
+{
+    iovec parts[2] = {{&type, sizeof type}, {const_cast<std::uint8_t *>(payload.data()), payload.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    ssize_t sent;
+    do {
+        sent = ::sendmsg(m_fd.get(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    return sent == ssize_t(sizeof type + payload.size());
+}
+
+std::optional<ReaderPacket> ControlSocket::receive()
+{
+    std::uint8_t buffer[4096];
+    ssize_t got;
+    do {
+        got = ::recv(m_fd.get(), buffer, sizeof buffer, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < ssize_t(sizeof(ReaderMessage)))
+        return std::nullopt;
+    ReaderPacket packet;
+    std::memcpy(&packet.type, buffer, sizeof packet.type);
+    packet.bytes.assign(buffer + sizeof packet.type, buffer + got);
+    return packet;
+}
+
+void ControlSocket::shutdown() { ::shutdown(m_fd.get(), SHUT_RDWR); }
+
+// DiscInfo in a QDataStream, field by field.
+namespace {
+
+void put(QDataStream &out, const AudioAttributes &a) { out << int(a.coding) << a.channels << a.languageCode; }
+void get(QDataStream &in, AudioAttributes &a)
+{
+    int coding = 0;
+    in >> coding >> a.channels >> a.languageCode;
+    a.coding = AudioCoding(coding);
+}
+void put(QDataStream &out, const SubpictureAttributes &s) { out << s.languageCode; }
+void get(QDataStream &in, SubpictureAttributes &s) { in >> s.languageCode; }
+void put(QDataStream &out, const TitleFacts &t) { out << t.chapters << t.angles << t.titleSet; }
+void get(QDataStream &in, TitleFacts &t) { in >> t.chapters >> t.angles >> t.titleSet; }
+void put(QDataStream &out, const dvd::MenuTable::Unit &u) { out << u.language << u.menus; }
+void get(QDataStream &in, dvd::MenuTable::Unit &u) { in >> u.language >> u.menus; }
+void put(QDataStream &out, const StreamTable &t);
+void get(QDataStream &in, StreamTable &t);
+void put(QDataStream &out, const dvd::MenuTable &m);
+void get(QDataStream &in, dvd::MenuTable &m);
+
+template <class T>
+void put(QDataStream &out, const std::vector<T> &list)
+{
+    out << quint32(list.size());
+    for (const T &item : list)
+        put(out, item);
+}
+template <class T>
+void get(QDataStream &in, std::vector<T> &list)
+{
+    quint32 count = 0;
+    in >> count;
+    list.clear();
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        T item;
+        get(in, item);
+        list.push_back(std::move(item));
+    }
+}
+
+void put(QDataStream &out, const StreamTable &t)
+{
+    put(out, t.audio);
+    put(out, t.subpictures);
+}
+void get(QDataStream &in, StreamTable &t)
+{
+    get(in, t.audio);
+    get(in, t.subpictures);
+}
+void put(QDataStream &out, const dvd::MenuTable &m) { put(out, m.units); }
+void get(QDataStream &in, dvd::MenuTable &m) { get(in, m.units); }
+
+} // namespace
+
+QByteArray encodeDiscInfo(const DiscInfo &disc)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << disc.navigationPath;
+    put(out, disc.titles);
+    put(out, disc.vmgMenu);
+    put(out, disc.titleSetMenus);
+    put(out, disc.titleSets);
+    put(out, disc.menus.videoManager);
+    put(out, disc.menus.titleSets);
+    return bytes;
+}
+
+std::optional<DiscInfo> decodeDiscInfo(std::span<const std::uint8_t> bytes)
+{
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+    QDataStream in(data);
+    DiscInfo disc;
+    in >> disc.navigationPath;
+    get(in, disc.titles);
+    get(in, disc.vmgMenu);
+    get(in, disc.titleSetMenus);
+    get(in, disc.titleSets);
+    get(in, disc.menus.videoManager);
+    get(in, disc.menus.titleSets);
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
+    return disc;
+}
+
+} // namespace engine

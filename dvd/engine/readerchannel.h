@@ -1,0 +1,152 @@
+#pragma once
+// ReaderChannel: the two sockets between the player and its reader process (readerprocess.h).
+//
+//   data    (stream, reader -> player): what NavOutput is told, and the reader's questions.
+//           Blocking, so that a player whose queues are full holds the reader back exactly as a
+//           full queue holds back a reader thread; the buffer is kept small (a few dozen blocks),
+//           so a message that follows blocks is not held up long behind them.
+//   control (sequenced packets, player -> reader): commands and answers. Whole messages, sent
+//           without waiting, so the UI thread never waits for the reader.
+//
+// A message is a type and plain bytes. Every payload is a trivially copyable struct (both ends
+// are this program, built together), except Opened (DiscInfo in a QDataStream) and Stopped (UTF-8).
+// Threads: any thread sends (a mutex keeps data messages whole); one thread receives per socket.
+
+#include "dvd/engine/audioformat.h"
+#include "dvd/engine/discinfo.h"
+#include "dvd/engine/mediatime.h"
+#include "dvd/engine/navreader.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+namespace engine {
+
+enum class ReaderMessage : std::uint32_t {
+    // reader -> player
+    Opened = 1, Block, Flush, AudioChoice, Still, Ask, Published, Stopped,
+    // player -> reader
+    Command = 100, Answer,
+};
+
+struct ReaderBlockHeader {
+    int serial = 0;
+    Ticks90k offset{0};
+    std::int64_t stamp = 0;
+    std::uint64_t number = 0;
+    AudioPlan audio;
+};
+
+struct ReaderAudioChoice {
+    AudioPlan plan;
+    std::uint64_t fromBlock = 0;
+};
+
+// A Navigation call, as the player sends it to the reader.
+struct ReaderCommand {
+    enum class Kind : int { PlayTitle, PlayChapter, CallMenu, SeekTime, SetStreams, ResumeAt, SelectButton, ActivateButton };
+    Kind kind = Kind::PlayTitle;
+    int title = 0, chapter = 0, menuId = 0, button = 0;
+    Ticks90k time{0};
+    int audio = -1, subpicture = -1, angle = -1;
+    int subpictureOn = -1; // -1 leaves it, else 0 or 1
+    NavPosition position;
+};
+
+enum class ReaderQuestion : int { WaitIdle, Holding };
+struct ReaderAsk {
+    ReaderQuestion question = ReaderQuestion::WaitIdle;
+    int timeoutMs = 0;
+};
+
+// A file descriptor, closed when it goes.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(UniqueFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    UniqueFd &operator=(UniqueFd &&other) noexcept;
+    ~UniqueFd();
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd = -1;
+};
+
+struct ReaderPacket {
+    ReaderMessage type{};
+    std::vector<std::uint8_t> bytes;
+
+    template <class T>
+    std::optional<T> as() const
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (bytes.size() < sizeof(T))
+            return std::nullopt;
+        T value;
+        std::memcpy(&value, bytes.data(), sizeof(T));
+        return value;
+    }
+    // What follows a header of `headerSize` bytes.
+    std::span<const std::uint8_t> after(std::size_t headerSize) const
+    {
+        return headerSize <= bytes.size() ? std::span(bytes).subspan(headerSize) : std::span<const std::uint8_t>();
+    }
+};
+
+// Stream framing on the data socket.
+class DataSocket {
+public:
+    explicit DataSocket(UniqueFd fd) : m_fd(std::move(fd)) {}
+    // Blocks while the socket is full. False when the other end is gone.
+    bool send(ReaderMessage type, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail = {});
+    template <class T>
+    bool sendPlain(ReaderMessage type, const T &value, std::span<const std::uint8_t> tail = {})
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return send(type, std::span(reinterpret_cast<const std::uint8_t *>(&value), sizeof value), tail);
+    }
+    // Blocks for the next message; nothing at the end of the stream or on an error.
+    std::optional<ReaderPacket> receive();
+    // Ends a receive() under way on this end (the other end sees the end of the stream).
+    void shutdown();
+    int fd() const { return m_fd.get(); }
+
+private:
+    UniqueFd m_fd;
+    std::mutex m_sendMutex;
+};
+
+// Sequenced packets on the control socket.
+class ControlSocket {
+public:
+    explicit ControlSocket(UniqueFd fd) : m_fd(std::move(fd)) {}
+    // Never waits: false when the packet cannot go now (the other end gone, or not reading).
+    template <class T>
+    bool sendPlain(ReaderMessage type, const T &value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return send(type, std::span(reinterpret_cast<const std::uint8_t *>(&value), sizeof value));
+    }
+    bool send(ReaderMessage type, std::span<const std::uint8_t> payload);
+    std::optional<ReaderPacket> receive();
+    void shutdown();
+    int fd() const { return m_fd.get(); }
+
+private:
+    UniqueFd m_fd;
+};
+
+static_assert(std::is_trivially_copyable_v<ReaderCommand>);
+
+QByteArray encodeDiscInfo(const DiscInfo &disc);
+std::optional<DiscInfo> decodeDiscInfo(std::span<const std::uint8_t> bytes);
+
+} // namespace engine

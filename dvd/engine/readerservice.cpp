@@ -1,0 +1,161 @@
+#include "dvd/engine/readerservice.h"
+
+#include "dvd/engine/discdamage.h"
+#include "dvd/engine/enginelog.h"
+#include "dvd/engine/navreader.h"
+#include "dvd/engine/readerchannel.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace engine {
+
+namespace {
+
+// The reader's NavOutput: each call becomes a data message; waitIdle and holding ask the player
+// and wait for its answer. The main thread of the process receives commands (and runs those that
+// NavReader runs at once); the reader thread makes the other calls.
+// m_askMutex guards m_answer and m_asking (m_answered signals); m_lastMutex guards m_last.
+class ChannelOutput final : public NavOutput {
+public:
+    explicit ChannelOutput(DataSocket &data) : m_data(data), m_commandThread(std::this_thread::get_id()) {}
+
+    void onOpened(const DiscInfo &disc) override
+    {
+        m_folder = disc.navigationPath;
+        const QByteArray bytes = encodeDiscInfo(disc);
+        sent(m_data.send(ReaderMessage::Opened, std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()))));
+    }
+    void onBlock(const Block &block) override
+    {
+        const ReaderBlockHeader header{block.serial, block.offset, block.stamp, block.number, block.audio};
+        sent(m_data.sendPlain(ReaderMessage::Block, header, block.data));
+    }
+    void onFlush(int serial) override
+    {
+        // A jump's flush as it is queued: the player made it itself as it sent the command.
+        if (std::this_thread::get_id() == m_commandThread)
+            return;
+        sent(m_data.sendPlain(ReaderMessage::Flush, serial));
+    }
+    void onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock) override
+    {
+        sent(m_data.sendPlain(ReaderMessage::AudioChoice, ReaderAudioChoice{plan, fromBlock}));
+    }
+    void onStill(int serial) override { sent(m_data.sendPlain(ReaderMessage::Still, serial)); }
+    bool waitIdle(std::chrono::milliseconds timeout) override { return ask(ReaderQuestion::WaitIdle, timeout); }
+    void onStateChanged() override {}
+    void onPublished(const NavPublication &publication) override
+    {
+        {
+            // Most blocks change nothing: those go unsaid.
+            std::lock_guard lock(m_lastMutex);
+            if (!publication.vobuTime && std::memcmp(&publication, &m_last, sizeof publication) == 0)
+                return;
+            m_last = publication;
+        }
+        sent(m_data.sendPlain(ReaderMessage::Published, publication));
+    }
+    void onStopped(const QString &error) override
+    {
+        // Reads failing everywhere, the IFOs too: the disc is gone, not damaged.
+        const bool vanished = !error.isEmpty() && !m_folder.isEmpty() && discVanished(m_folder);
+        const QByteArray text = (vanished ? vanishedMessage() : error).toUtf8();
+        sent(m_data.send(ReaderMessage::Stopped, std::span(reinterpret_cast<const std::uint8_t *>(text.constData()), std::size_t(text.size()))));
+    }
+    bool holding() const override { return ask(ReaderQuestion::Holding, std::chrono::milliseconds(0)); }
+
+    void answer(bool value)
+    {
+        std::lock_guard lock(m_askMutex);
+        m_answer = value;
+        m_answered.notify_all();
+    }
+
+private:
+    bool ask(ReaderQuestion question, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock lock(m_askMutex);
+        m_answer.reset();
+        sent(m_data.sendPlain(ReaderMessage::Ask, ReaderAsk{question, int(timeout.count())}));
+        m_answered.wait(lock, [this] { return m_answer.has_value(); });
+        return *m_answer;
+    }
+    static void sent(bool ok)
+    {
+        if (!ok)
+            std::_Exit(0); // the player has gone (or stopped this playback)
+    }
+
+    DataSocket &m_data;
+    QString m_folder; // reader thread: the disc's folder once it is open
+    const std::thread::id m_commandThread;
+    mutable std::mutex m_askMutex;
+    mutable std::condition_variable m_answered;
+    mutable std::optional<bool> m_answer;
+    std::mutex m_lastMutex;
+    NavPublication m_last{};
+};
+
+void run(NavReader &reader, const ReaderCommand &command)
+{
+    using Kind = ReaderCommand::Kind;
+    switch (command.kind) {
+    case Kind::PlayTitle: reader.playTitle(command.title); break;
+    case Kind::PlayChapter: reader.playChapter(command.title, command.chapter); break;
+    case Kind::CallMenu: reader.callMenu(command.menuId); break;
+    case Kind::SeekTime: reader.seekTime(command.title, command.time); break;
+    case Kind::SetStreams:
+        reader.setStreams(command.audio, command.subpicture,
+                          command.subpictureOn < 0 ? std::nullopt : std::optional<bool>(command.subpictureOn != 0), command.angle);
+        break;
+    case Kind::ResumeAt: reader.resumeAt(command.position); break;
+    case Kind::SelectButton: reader.selectButton(command.button); break;
+    case Kind::ActivateButton: reader.activateButton(command.button); break;
+    }
+}
+
+} // namespace
+
+void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &directory)
+{
+    // Gone with the player, whatever way it ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    void *shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED, serialsFd, 0);
+    if (shared == MAP_FAILED) {
+        qCCritical(lcNav) << "the reader cannot map its serial counter";
+        std::_Exit(2);
+    }
+    auto *serials = static_cast<std::atomic<int> *>(shared);
+    // A small buffer: what the player's queues cannot take yet waits here, not in the socket.
+    const int buffer = 32 * 1024;
+    ::setsockopt(dataFd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    DataSocket data{UniqueFd(dataFd)};
+    ControlSocket control{UniqueFd(controlFd)};
+    ChannelOutput output(data);
+    // The player's settings for the disc's registers do not travel yet: the disc's defaults.
+    auto reader = std::make_shared<NavReader>(directory, output, PlayerSettings{}, QLocale::system(), serials);
+    reader->start();
+    while (const std::optional<ReaderPacket> packet = control.receive()) {
+        if (packet->type == ReaderMessage::Answer) {
+            output.answer(packet->as<std::uint8_t>().value_or(0) != 0);
+        } else if (packet->type == ReaderMessage::Command) {
+            if (const std::optional<ReaderCommand> command = packet->as<ReaderCommand>()) {
+                try {
+                    run(*reader, *command);
+                } catch (const std::exception &error) {
+                    qCWarning(lcNav) << "command failed:" << error.what();
+                }
+            }
+        }
+    }
+    std::_Exit(0);
+}
+
+} // namespace engine

@@ -1,0 +1,156 @@
+// Navigation data that takes libdvdread or libdvdnav down: each fixture is an authored folder
+// with its IFO and BUP cut or changed the way damaged discs are. The disc reader process goes
+// down with the library; the player says so in words, and Stop, Play of a good disc and
+// destruction work afterwards. The player process's own heap is checked by the sanitizer build.
+
+#include "playerprobe.h"
+#include "watchdog.h"
+
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+using namespace std::chrono_literals;
+using reliability::Outcome;
+
+namespace {
+
+// The folder `disc` copied to `into`/VIDEO_TS.
+QString copyFixture(const char *disc, const QString &into)
+{
+    const QDir from(fixtures::fixtureDir(disc));
+    const QString to = QDir(into).filePath(QStringLiteral("VIDEO_TS"));
+    QDir().mkpath(to);
+    for (const QString &name : from.entryList(QDir::Files))
+        QFile::copy(from.filePath(name), QDir(to).filePath(name));
+    return to;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    file.write(bytes);
+}
+
+// The change applied to an IFO, and alike to its BUP (libdvdread falls back to the backup).
+using Change = std::function<void(QByteArray &)>;
+
+void changeWithBackup(const QString &folder, const QString &ifo, const Change &change)
+{
+    for (const QString &name : {ifo, QString(ifo).replace(QLatin1String(".IFO"), QLatin1String(".BUP"))}) {
+        QByteArray bytes = readAll(QDir(folder).filePath(name));
+        ASSERT_FALSE(bytes.isEmpty()) << qPrintable(name);
+        change(bytes);
+        writeAll(QDir(folder).filePath(name), bytes);
+    }
+}
+
+Change cutAt(int size)
+{
+    return [size](QByteArray &bytes) { bytes.truncate(size); };
+}
+
+struct CrashCase {
+    const char *name;
+    const char *disc;
+    const char *ifo;
+    Change change;
+    int title;            // 0: the damage shows at Play; else at PlayTitle(title) from the menu
+    const char *expected; // the line in words; nullptr: any, as long as there is one
+};
+
+void PrintTo(const CrashCase &c, std::ostream *os) { *os << c.name; }
+
+const char *const VmgDamaged = "The disc's navigation data is damaged (VIDEO_TS.IFO); playback stopped";
+
+const CrashCase Cases[] = {
+    // ifoOpen's error path frees twice.
+    {"vmg-cut-2400", "basic", "VIDEO_TS.IFO", cutAt(2400), 0, VmgDamaged},
+    {"vmg-cut-3000", "basic", "VIDEO_TS.IFO", cutAt(3000), 0, VmgDamaged},
+    {"vmg-cut-3900", "basic", "VIDEO_TS.IFO", cutAt(3900), 0, VmgDamaged},
+    // libdvdnav cannot open the title set (on other discs: null reads once it is entered).
+    {"vts-cut-short", "basic", "VTS_01_0.IFO", cutAt(3 * 2048), 1, nullptr},
+};
+
+class NavigationCrash : public ::testing::TestWithParam<CrashCase> {
+protected:
+    static void SetUpTestSuite() { ::setenv("CORDALUNE_READER", CORDALUNE_READER_PROGRAM, 1); }
+};
+
+// Thread counts return to the baseline once every engine thread is joined.
+void expectNoThreadLeft(int baseline)
+{
+    const bool back = reliability::pumpUntil([&] { return reliability::threadCount() <= baseline; }, 2s);
+    EXPECT_TRUE(back) << "threads before: " << baseline << ", after: " << reliability::threadCount();
+}
+
+// Play of `directory`, and PlayTitle(title) from its first picture when `title` > 0: the line
+// in words that ends it ("" when it played on).
+QString lineInWords(reliability::Player &player, const QString &directory, int title)
+{
+    QString error;
+    const Outcome outcome = player.play(directory, 20s, &error);
+    if (outcome != Outcome::Played || title == 0)
+        return error;
+    try {
+        player.control().PlayTitle(title);
+    } catch (const DvdError &e) {
+        return QString::fromUtf8(e.what());
+    }
+    reliability::pumpUntil([&] { return !player.control().errorLine().isEmpty(); }, 20s);
+    return player.control().errorLine();
+}
+
+TEST_P(NavigationCrash, SaysSoAndEverythingElseWorksOn)
+{
+    const CrashCase &c = GetParam();
+    reliability::Watchdog watchdog(c.name, reliability::hangLimit(90s));
+    QTemporaryDir temporary;
+    const QString damaged = copyFixture(c.disc, temporary.path() + QStringLiteral("/damaged"));
+    changeWithBackup(damaged, QString::fromLatin1(c.ifo), c.change);
+    const QString good = copyFixture("plain", temporary.path() + QStringLiteral("/good"));
+
+    const int threadsBefore = reliability::threadCount();
+    {
+        reliability::Player player;
+        watchdog.phase("Play of the damaged disc");
+        const std::string line = lineInWords(player, damaged, c.title).toStdString();
+        if (c.expected)
+            EXPECT_EQ(line, c.expected);
+        else
+            EXPECT_FALSE(line.empty());
+        watchdog.phase("Stop");
+        player.stop();
+        watchdog.phase("Play of a good disc");
+        EXPECT_EQ(player.play(good, 20s), Outcome::Played);
+        player.stop();
+        watchdog.phase("destruction");
+    }
+    expectNoThreadLeft(threadsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, NavigationCrash, ::testing::ValuesIn(Cases),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             for (char &ch : name)
+                                 if (ch == '-')
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace
