@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -101,7 +104,7 @@ void expectNoThreadLeft(int baseline)
 
 // Play of `directory`, and PlayTitle(title) from its first picture when `title` > 0: the line
 // in words that ends it ("" when it played on).
-QString lineInWords(reliability::Player &player, const QString &directory, int title)
+QString lineInWords(reliability::Player &player, const QString &directory, int title, std::chrono::seconds wait = 20s)
 {
     QString error;
     const Outcome outcome = player.play(directory, 20s, &error);
@@ -112,7 +115,7 @@ QString lineInWords(reliability::Player &player, const QString &directory, int t
     } catch (const DvdError &e) {
         return QString::fromUtf8(e.what());
     }
-    reliability::pumpUntil([&] { return !player.control().errorLine().isEmpty(); }, 20s);
+    reliability::pumpUntil([&] { return !player.control().errorLine().isEmpty(); }, wait);
     return player.control().errorLine();
 }
 
@@ -152,5 +155,49 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NavigationCrash, ::testing::ValuesIn(Cases),
                                      ch = '_';
                              return name;
                          });
+
+// Fresh mutants of basic's IFO/BUP pairs (changed bytes or a cut, seeded: the seed and the row
+// are printed): Play, then title 1 from the menu, then Stop; the player lives through every one
+// and plays a good disc after them. $CORDALUNE_MUTANTS sets how many (a few by default; a few
+// hundred for a sweep under the sanitizer build).
+TEST(NavigationMutants, ThePlayerOutlivesEveryOne)
+{
+    ::setenv("CORDALUNE_READER", CORDALUNE_READER_PROGRAM, 1);
+    const int count = std::max(1, std::atoi(qgetenv("CORDALUNE_MUTANTS").isEmpty() ? "4" : qgetenv("CORDALUNE_MUTANTS").constData()));
+    const unsigned seed = qgetenv("CORDALUNE_MUTANT_SEED").isEmpty() ? std::random_device{}() : unsigned(qgetenv("CORDALUNE_MUTANT_SEED").toUInt());
+    std::printf("mutant seed %u, %d mutants\n", seed, count);
+    std::mt19937 random(seed);
+    reliability::Watchdog watchdog("mutants", reliability::hangLimit(std::chrono::seconds(60 + 30 * count)));
+    QTemporaryDir temporary;
+    const QString good = copyFixture("plain", temporary.path() + QStringLiteral("/good"));
+    reliability::Player player;
+    int lines = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
+        const char *ifo = random() % 2 ? "VIDEO_TS.IFO" : "VTS_01_0.IFO";
+        const bool cut = random() % 4 == 0;
+        const int size = int(QFile(QDir(folder).filePath(QString::fromLatin1(ifo))).size());
+        const int cutAt = int(random() % unsigned(size));
+        std::vector<std::pair<int, char>> changes;
+        for (int n = 1 + int(random() % 16); n > 0; --n)
+            changes.emplace_back(int(random() % unsigned(std::min(size, 4096))), char(random() % 256));
+        changeWithBackup(folder, QString::fromLatin1(ifo), [&](QByteArray &bytes) {
+            if (cut)
+                bytes.truncate(cutAt);
+            for (const auto &[at, value] : changes)
+                if (at < bytes.size())
+                    bytes[at] = value;
+        });
+        watchdog.phase("mutant " + std::to_string(i));
+        const QString line = lineInWords(player, folder, 1, 3s);
+        std::printf("mutant %d: %s %s: %s\n", i, ifo, cut ? "cut" : "changed", qPrintable(line.isEmpty() ? QStringLiteral("(played)") : line));
+        lines += line.isEmpty() ? 0 : 1;
+        player.stop();
+    }
+    std::printf("%d of %d mutants ended with a line in words\n", lines, count);
+    watchdog.phase("a good disc");
+    EXPECT_EQ(player.play(good, 20s), Outcome::Played);
+    player.stop();
+}
 
 } // namespace
