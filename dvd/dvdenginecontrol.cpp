@@ -563,6 +563,7 @@ void DvdEngineControl::paintEvent(QPaintEvent *)
         paintOverlay(painter, codedHeight(shown.picture), shown.picture.pts, shown.picture.serial, area);
     } else {
         painter.fillRect(rect(), Qt::black);
+        m_paintedSubpicture = QRect();
     }
     paintOsd(painter);
 }
@@ -597,6 +598,7 @@ int DvdEngineControl::codedHeight(const engine::Picture &picture)
 
 void DvdEngineControl::paintOverlay(QPainter &painter, int codedHeight, Ticks90k pts, int serial, const QRect &area)
 {
+    m_paintedSubpicture = QRect();
     if (!m_engine || !m_stage) {
         m_paintedChoice.reset();
         return;
@@ -609,6 +611,8 @@ void DvdEngineControl::paintOverlay(QPainter &painter, int codedHeight, Ticks90k
         return;
     const QSize video = interactive::videoSizeFor(codedHeight);
     painter.drawImage(dvd::videoToWidget(overlay->rect, QRectF(area), video), overlay->image);
+    if (!overlay->visible.isEmpty())
+        m_paintedSubpicture = dvd::videoToWidget(overlay->visible, QRectF(area), video).toAlignedRect();
 }
 
 void DvdEngineControl::resizeEvent(QResizeEvent *event)

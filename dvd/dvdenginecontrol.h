@@ -138,6 +138,10 @@ public:
     QString errorLine() const;
     // What the on-screen display shows now, and the line on the black area (empty when none).
     interactive::OsdFrame osdFrame() const;
+    // What the display knows of the moment: the place of the picture on screen among it.
+    interactive::OsdFacts osdFacts() const;
+    // Where the last paint drew the display's lines (widget coordinates); empty when it drew none.
+    QRect osdBox() const { return m_paintedOsdBox; }
     QString noticeLine() const;
     // The listener's volume, 0..100 % in steps of 5, and whether the sound is muted.
     int volumePercent() const { return m_volumePercent; }
@@ -189,7 +193,6 @@ private:
     void applyVolume();
     void showOsdMessage(const QString &text);
     void watchOsd(const engine::NavSnapshot &state);
-    interactive::OsdFacts osdFacts() const;
     void paintOsd(QPainter &painter);
     void scheduleOsd();
     std::int64_t osdNow() const { return m_osdClock.elapsed(); }
@@ -215,6 +218,8 @@ private:
     // What the last paint drew over the picture, to repaint a still when it changes.
     std::optional<interactive::SubpictureChoice> m_paintedChoice;
     std::uint64_t m_paintedVersion = 0;
+    QRect m_paintedSubpicture; // what of the subpicture the last paint showed (widget coordinates)
+    QRect m_paintedOsdBox;     // where the last paint put the display's lines; empty when none
     std::optional<engine::NavPosition> m_menuReturn; // PreRootMenuCall(1)
     interactive::Osd m_osd;
     interactive::OsdLayer m_osdLayer;

@@ -67,10 +67,14 @@ void DvdEngineControl::paintOsd(QPainter &painter)
     if (shown.picture.isNull())
         interactive::paintNotice(painter, rect(), noticeLine());
     m_paintedOsd = osdFrame();
+    m_paintedOsdBox = QRect();
     if (m_paintedOsd.empty())
         return;
-    // A disc menu's buttons stay clear: the lines go to a corner none of them covers.
+    // A disc menu's buttons and the subtitle showing stay clear: the lines go to a corner none
+    // of them covers.
     std::vector<QRect> buttons;
+    if (!m_paintedSubpicture.isEmpty())
+        buttons.push_back(m_paintedSubpicture);
     // Over a picture the display keeps to the picture itself, not the bars beside or above it.
     QRect osdArea = rect();
     if (!shown.picture.isNull())
@@ -83,7 +87,7 @@ void DvdEngineControl::paintOsd(QPainter &painter)
             if (const dvd::MenuButton *button = input.table().button(n))
                 buttons.push_back(dvd::videoToWidget(button->rect, QRectF(area), video).toAlignedRect());
     }
-    m_osdLayer.paint(painter, osdArea, m_paintedOsd, buttons);
+    m_paintedOsdBox = m_osdLayer.paint(painter, osdArea, m_paintedOsd, buttons);
 }
 
 void DvdEngineControl::scheduleOsd()
@@ -161,6 +165,8 @@ bool DvdEngineControl::runAreaAction(const interactive::AreaAction &action)
         case Kind::Seek:
             m_engine->navigation().seekTime(action.title, action.time);
             m_osd.showPlace(osdNow());
+            if (!action.message.isEmpty())
+                m_osd.showMessage(action.message, osdNow());
             scheduleOsd();
             break;
         case Kind::Chapter:

@@ -223,7 +223,9 @@ void NavigationMenu::updateAvailability()
     // DVD-Video user operations: 2 title play, 5 chapter/time search, 20 audio, 21 subpicture,
     // 22 angle change.
     Title->menuAction()->setEnabled(isTrue(control_.OperationAllowed(2)));
-    Chapter->menuAction()->setEnabled(isTrue(control_.OperationAllowed(5)));
+    // Outside a title (a menu, first play) there are no chapters to list: an arrow that opens
+    // nothing is disabled, like "Display Subtitles" without subpicture streams.
+    Chapter->menuAction()->setEnabled(isTrue(control_.OperationAllowed(5)) && !Chapter->isEmpty());
     AudioLang->menuAction()->setEnabled(isTrue(control_.OperationAllowed(20)));
     Subtitles->menuAction()->setEnabled(isTrue(control_.OperationAllowed(21)));
     Angles->menuAction()->setEnabled(isTrue(control_.OperationAllowed(22)));

@@ -1,5 +1,7 @@
 #include "dvd/disc/subpicturetrack.h"
 
+#include <algorithm>
+
 namespace dvd {
 
 void SubpictureTrack::pushFragment(const std::uint8_t *data, std::size_t size,
@@ -63,6 +65,29 @@ const Subpicture *SubpictureTrack::visibleAt(std::int64_t pts, bool displayOn)
     return &current.subpicture;
 }
 
+namespace {
+
+// A unit's display area may be much larger than what it draws (a whole-screen area around one
+// line of text); what must stay uncovered is what can be seen.
+QRect visibleBounds(const QImage &image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
 std::optional<SubpictureTrack::Overlay> SubpictureTrack::overlayAt(std::int64_t pts, bool displayOn,
                                                                    const std::optional<Highlight> &highlight)
 {
@@ -75,8 +100,9 @@ std::optional<SubpictureTrack::Overlay> SubpictureTrack::overlayAt(std::int64_t 
         cache_.clutVersion = clutVersion_;
         cache_.highlight = highlight;
         cache_.image = renderSubpicture(*sp, clut_, highlight);
+        cache_.visible = visibleBounds(cache_.image);
     }
-    return Overlay{cache_.image, sp->rect};
+    return Overlay{cache_.image, sp->rect, cache_.visible.translated(sp->rect.topLeft())};
 }
 
 } // namespace dvd

@@ -36,6 +36,7 @@ public:
     struct Overlay {
         QImage image; // ARGB32, rect's size
         QRect rect;   // video coordinates
+        QRect visible; // the part of rect with any pixel not fully transparent (video coordinates)
     };
     // visibleAt rendered; the image is reused while unit, colours and highlight stay the same.
     std::optional<Overlay> overlayAt(std::int64_t pts, bool displayOn,
@@ -62,6 +63,7 @@ private:
         std::uint64_t clutVersion = 0;
         std::optional<Highlight> highlight;
         QImage image;
+        QRect visible; // in the image's coordinates
     } cache_;
 };
 

@@ -68,7 +68,7 @@ NavSnapshot Engine::snapshot() const
     const int shownSerial = m_presenter->stats().lastSerial.load();
     if (shownSerial < 0 || shownSerial < m_pictures.flushSerial())
         return m_reader->snapshot();
-    return m_reader->snapshotAt(m_presenter->stats().lastStamp.load());
+    return m_reader->snapshotAt(m_presenter->stats().lastStamp.load(), Ticks90k(m_presenter->stats().lastPts.load()));
 }
 
 std::shared_ptr<const DiscInfo> Engine::disc() const

@@ -1,5 +1,7 @@
 #include "dvd/engine/navhistory.h"
 
+#include <algorithm>
+
 namespace engine {
 
 int NavHistory::publish(const NavSnapshot &state, bool newVersion, bool vobuTime)
@@ -21,7 +23,8 @@ void NavHistory::record(const NavPublication &publication)
     }
     m_latest = publication.state;
     if (publication.vobuTime) {
-        m_vobuTimes.push_back({m_version, publication.state.sector, publication.state.titleTime});
+        m_vobuTimes.push_back({m_version, publication.state.sector, publication.state.titleTime, publication.state.vobuStart,
+                               publication.state.vobuLength});
         if (m_vobuTimes.size() > 256)
             m_vobuTimes.pop_front();
     }
@@ -50,7 +53,7 @@ NavSnapshot NavHistory::published() const
     return state;
 }
 
-NavSnapshot NavHistory::at(std::int64_t stamp) const
+NavSnapshot NavHistory::at(std::int64_t stamp, std::optional<Ticks90k> pts) const
 {
     const NavStamp where = NavStamp::unpack(stamp);
     const NavSnapshot newest = published();
@@ -64,16 +67,29 @@ NavSnapshot NavHistory::at(std::int64_t stamp) const
         result.subpictureStream = newest.subpictureStream;
         result.subpictureOn = newest.subpictureOn;
         result.angle = newest.angle;
-        result.restrictions = newest.restrictions;
-        result.button = newest.button;
-        result.hasPci = newest.hasPci;
-        result.pci = newest.pci;
-        result.hasClut = newest.hasClut;
-        result.clut = newest.clut;
+        // The newest buttons, highlight and restrictions, unless the reader has already gone on
+        // to another place: at a title's end it reads into the menu that follows a second
+        // before it shows, and the title's last pictures must not take that menu's buttons
+        // (the place hidden, the arrows going to buttons nobody sees) or its prohibitions.
+        const bool samePlace = state.domain == newest.domain && state.titleSet == newest.titleSet && state.title == newest.title
+                               && state.menuId == newest.menuId;
+        if (samePlace) {
+            result.restrictions = newest.restrictions;
+            result.button = newest.button;
+            result.hasPci = newest.hasPci;
+            result.pci = newest.pci;
+            result.hasClut = newest.hasClut;
+            result.clut = newest.clut;
+        }
         // The time of the VOBU the picture is in, rather than of the reader's, a second ahead.
         for (auto vobu = m_vobuTimes.rbegin(); vobu != m_vobuTimes.rend(); ++vobu) {
             if (vobu->version == where.version && vobu->sector <= where.sector) {
+                // The NAV packet's time is its VOBU's first picture's: a picture later in the
+                // VOBU (up to half a second or more) or the I picture a jump starts on (after
+                // the open GOP's leading pictures) is that much further on.
                 result.titleTime = vobu->time;
+                if (pts)
+                    result.titleTime += std::clamp(*pts - vobu->start, Ticks90k(0), vobu->length);
                 break;
             }
         }

@@ -42,7 +42,8 @@ public:
     NavSnapshot published() const;
     // The state when the block of `stamp` was read, with the stream choices (VM registers,
     // changed at once) taken from the newest state.
-    NavSnapshot at(std::int64_t stamp) const;
+    // With the picture's `pts` (on the blocks' timeline) the title time is the picture's own.
+    NavSnapshot at(std::int64_t stamp, std::optional<Ticks90k> pts = std::nullopt) const;
 
     void choose(const StreamChoice &choice) { m_chosen.push_back(choice); }
     // The newest choice will not run after all (it could not be sent).
@@ -65,6 +66,8 @@ private:
         int version;
         std::uint32_t sector;
         Ticks90k time;
+        Ticks90k start; // the VOBU's first picture's PTS on the blocks' timeline
+        Ticks90k length;
     };
     std::deque<VobuTime> m_vobuTimes; // the title time of recent VOBUs, oldest first
 };

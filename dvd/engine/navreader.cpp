@@ -239,10 +239,10 @@ void NavReader::publish(bool newVersion)
     toOutput([&](NavOutput &output) { output.onPublished(publication); });
 }
 
-NavSnapshot NavReader::snapshotAt(std::int64_t stamp) const
+NavSnapshot NavReader::snapshotAt(std::int64_t stamp, std::optional<Ticks90k> pts) const
 {
     std::lock_guard lock(m_snapshotMutex);
-    return m_history.at(stamp);
+    return m_history.at(stamp, pts);
 }
 
 void NavReader::run()
@@ -491,6 +491,8 @@ void NavReader::readNav()
         if (m_previousEnd && start != *m_previousEnd)
             m_offset += Ticks90k(std::int64_t(*m_previousEnd) - std::int64_t(start));
         m_previousEnd = pci->pci_gi.vobu_e_ptm;
+        m_state.vobuStart = Ticks90k(std::int64_t(start)) + m_offset;
+        m_state.vobuLength = Ticks90k(std::max<std::int64_t>(0, std::int64_t(pci->pci_gi.vobu_e_ptm) - std::int64_t(start)));
     }
     uint32_t position = 0, length = 0;
     if (dvdnav_get_position(nav, &position, &length) == DVDNAV_STATUS_OK) {

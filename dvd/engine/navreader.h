@@ -120,7 +120,9 @@ public:
     virtual void start() = 0;
     virtual void stop() = 0;
     virtual NavSnapshot snapshot() const = 0;
-    virtual NavSnapshot snapshotAt(std::int64_t stamp) const = 0;
+    // With the picture's `pts` (on the blocks' timeline) the title time is the picture's own,
+    // its VOBU's time plus how far into the VOBU it lies; without, the VOBU's.
+    virtual NavSnapshot snapshotAt(std::int64_t stamp, std::optional<Ticks90k> pts = std::nullopt) const = 0;
     virtual std::atomic<int> &aspect() = 0;
     virtual void playTitle(int title) = 0;
     virtual void playChapter(int title, int chapter) = 0;
@@ -155,7 +157,7 @@ public:
     NavSnapshot snapshot() const override;
     // The state when the block of `stamp` was read - what goes with the picture on screen -
     // with the stream choices (VM registers, changed at once) taken from the newest state.
-    NavSnapshot snapshotAt(std::int64_t stamp) const override;
+    NavSnapshot snapshotAt(std::int64_t stamp, std::optional<Ticks90k> pts = std::nullopt) const override;
     std::atomic<int> &aspect() override { return m_aspect; }
 
     // Commands, UI thread; none waits for the disc. Jumps are queued for the reader; the others

@@ -40,6 +40,10 @@ struct NavSnapshot {
     // the title's length, both from the IFO's playback times. Zero elsewhere.
     Ticks90k titleTime{0};
     Ticks90k titleLength{0};
+    // Title domain: the last NAV packet's VOBU, its first picture's PTS on the blocks' timeline
+    // (offset applied) and its length, so that a picture's own time can be told from its PTS.
+    Ticks90k vobuStart{0};
+    Ticks90k vobuLength{0};
 
     // Audio: logical stream numbers, 0-7. physical -1 = not present in this program chain.
     int audioStream = 0;

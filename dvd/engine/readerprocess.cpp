@@ -293,10 +293,10 @@ NavSnapshot ReaderProcess::snapshot() const
     return m_history.published();
 }
 
-NavSnapshot ReaderProcess::snapshotAt(std::int64_t stamp) const
+NavSnapshot ReaderProcess::snapshotAt(std::int64_t stamp, std::optional<Ticks90k> pts) const
 {
     std::lock_guard lock(m_historyMutex);
-    return m_history.at(stamp);
+    return m_history.at(stamp, pts);
 }
 
 void ReaderProcess::playTitle(int title)

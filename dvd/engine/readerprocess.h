@@ -53,7 +53,7 @@ public:
     void stop() override;
 
     NavSnapshot snapshot() const override;
-    NavSnapshot snapshotAt(std::int64_t stamp) const override;
+    NavSnapshot snapshotAt(std::int64_t stamp, std::optional<Ticks90k> pts = std::nullopt) const override;
     std::atomic<int> &aspect() override { return m_aspect; }
 
     void playTitle(int title) override;

@@ -136,6 +136,7 @@ void VideoPresenter::show(const VideoFrame &frame, QImage *converted, std::share
     for (VideoSink *sink : m_sinks)
         sink->present(picture);
     m_shownSerial = frame.serial;
+    m_stats.lastPts = frame.pts.count();
     m_stats.lastStamp = frame.stamp;
     m_stats.lastSerial = frame.serial;
     ++m_stats.presented;

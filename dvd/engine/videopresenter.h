@@ -45,6 +45,7 @@ public:
         std::atomic<std::uint64_t> dropped{0};
         std::atomic<std::int64_t> maxAudioOffsetUs{0}; // largest |picture - sound| seen while sound plays
         std::atomic<std::int64_t> lastStamp{0};
+        std::atomic<std::int64_t> lastPts{0}; // 90 kHz ticks, the blocks' timeline
         std::atomic<int> lastSerial{-1};
     };
 

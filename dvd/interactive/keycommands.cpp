@@ -68,13 +68,24 @@ AreaAction withinTitle(const KeyMeaning &meaning, const KeyContext &context)
     if (state.domain != engine::NavDomain::Title || state.title < 1)
         return message(kNotAllowed);
     switch (meaning.command) {
-    case VideoAreaCommand::Arrow:
-    case VideoAreaCommand::TitleStart: {
+    case VideoAreaCommand::TitleStart:
         if (forbids(state, {UserOperation::TimeOrChapterSearch}))
             return message(kNotAllowed);
-        const engine::Ticks90k to = meaning.command == VideoAreaCommand::TitleStart
-                                        ? engine::Ticks90k(0)
-                                        : seekTarget(state.titleTime, meaning.seconds, state.titleLength);
+        return seek(state.title, engine::Ticks90k(0));
+    case VideoAreaCommand::Arrow: {
+        if (forbids(state, {UserOperation::TimeOrChapterSearch}))
+            return message(kNotAllowed);
+        const engine::Ticks90k to = seekTarget(state.titleTime, meaning.seconds, state.titleLength);
+        const engine::Ticks90k wanted = state.titleTime + engine::Ticks90k(std::int64_t(meaning.seconds) * 90000);
+        if (meaning.seconds > 0 && to < wanted) {
+            // Held short of the end: said, since the title may end (and the disc move on to a
+            // menu) before the place shown could tell; nothing ahead to go to is no seek at all.
+            if (to <= state.titleTime)
+                return message(kEndOfTitle);
+            AreaAction action = seek(state.title, to);
+            action.message = kEndOfTitle;
+            return action;
+        }
         return seek(state.title, to);
     }
     case VideoAreaCommand::PreviousChapter:

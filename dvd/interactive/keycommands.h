@@ -28,7 +28,7 @@ struct AreaAction {
         Unhandled, // not the video area's: the parents may have it
         None,      // taken, nothing to do
         Button,    // select or activate `button`
-        Seek,      // play `title` from `time`
+        Seek,      // play `title` from `time`; `message`, when set, is shown with the place
         Chapter,   // play `chapter` of `title`
         Pause,
         Resume,
@@ -53,6 +53,8 @@ struct AreaAction {
 };
 
 inline const QString kNotAllowed = QStringLiteral("Not allowed here");
+// A forward seek held short of the title's end (Seek with this message), or refused there.
+inline const QString kEndOfTitle = QStringLiteral("End of title");
 
 AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context);
 

@@ -113,20 +113,24 @@ void OsdLayer::render(const OsdFrame &frame, const QSize &area)
     }
 }
 
-void OsdLayer::paint(QPainter &painter, const QRect &area, const OsdFrame &frame, const std::vector<QRect> &keepClear)
+QRect OsdLayer::paint(QPainter &painter, const QRect &area, const OsdFrame &frame, const std::vector<QRect> &keepClear)
 {
     if (frame.empty())
-        return;
+        return {};
     if (frame != m_frame || area.size() != m_area)
         render(frame, area.size());
     const int pad = margin(osdPixelSize(area.height()));
-    if (!m_lines.isNull() && m_keyList.isNull()) // while the key list is asked for, it alone shows
-        painter.drawImage(osdPlacement(m_lines.size(), area, pad, keepClear), m_lines);
+    QRect lines;
+    if (!m_lines.isNull() && m_keyList.isNull()) { // while the key list is asked for, it alone shows
+        lines = QRect(osdPlacement(m_lines.size(), area, pad, keepClear), m_lines.size());
+        painter.drawImage(lines.topLeft(), m_lines);
+    }
     if (!m_keyList.isNull()) {
         const QSize size = m_keyList.size().boundedTo(area.size());
         painter.drawImage(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size), m_keyList,
                           QRect(QPoint(0, 0), size));
     }
+    return lines;
 }
 
 void paintNotice(QPainter &painter, const QRect &area, const QString &text)

@@ -32,7 +32,8 @@ QPoint osdPlacement(const QSize &size, const QRect &area, int margin, const std:
 class OsdLayer {
 public:
     // `keepClear`: rectangles (widget coordinates) the display's lines must not cover.
-    void paint(QPainter &painter, const QRect &area, const OsdFrame &frame, const std::vector<QRect> &keepClear = {});
+    // Returns where the lines went (empty when none were drawn).
+    QRect paint(QPainter &painter, const QRect &area, const OsdFrame &frame, const std::vector<QRect> &keepClear = {});
 
 private:
     void render(const OsdFrame &frame, const QSize &area);

@@ -97,6 +97,14 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
     interactive::KeyContext lastChapter = inTitle();
     lastChapter.state.chapter = 3;
     interactive::KeyContext stopped;
+    interactive::KeyContext nearEnd = inTitle();
+    nearEnd.state.titleTime = 595_s;
+    interactive::KeyContext atEnd = inTitle();
+    atEnd.state.titleTime = 599_s;
+    interactive::KeyContext nearStart = inTitle();
+    nearStart.state.titleTime = 4_s;
+    AreaAction heldShort = seek(2, 599_s);
+    heldShort.message = interactive::kEndOfTitle;
 
     using dvd::ButtonAction;
     const QString notAllowed = interactive::kNotAllowed;
@@ -145,6 +153,12 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
         {"prohibited", prohibited, Qt::Key_PageDown, message(notAllowed)},
         {"prohibited", prohibited, Qt::Key_Space, message(notAllowed)},
         {"prohibited", prohibited, Qt::Key_Minus, volume(-1)},
+        {"5 s before the end", nearEnd, Qt::Key_Right, heldShort},
+        {"5 s before the end", nearEnd, Qt::Key_Up, heldShort},
+        {"5 s before the end", nearEnd, Qt::Key_Left, seek(2, 585_s)},
+        {"in the last second", atEnd, Qt::Key_Right, message(interactive::kEndOfTitle)},
+        {"in the last second", atEnd, Qt::Key_Down, seek(2, 539_s)},
+        {"4 s in", nearStart, Qt::Key_Left, seek(2, 0_s)},
         {"stopped", stopped, Qt::Key_Right, kind(Kind::Unhandled)},
         {"stopped", stopped, Qt::Key_PageDown, kind(Kind::None)},
         {"stopped", stopped, Qt::Key_M, kind(Kind::ToggleMute)},

@@ -7,6 +7,7 @@
 
 #include "dvd/engine/engine.h"
 #include "dvd/engine/volume.h"
+#include "player/navigationmenu.h"
 
 #include <QTest>
 #include <QWheelEvent>
@@ -39,7 +40,44 @@ protected:
         for (int i = 0; i < times; ++i)
             QTest::keyClick(control.get(), Qt::Key(k));
     }
+
+    // Where a rectangle of the disc's video lands in the widget.
+    QRect widgetRect(const fixtures::Rect &r) const
+    {
+        return QRect(widgetPoint({r.x0, r.y0}), widgetPoint({r.x1 - 1, r.y1 - 1}));
+    }
+
+    // The frame number the timecode fixture's picture on screen carries; -1 while none shows.
+    int shownFrame() const
+    {
+        using namespace fixtures::timecode;
+        const QImage shown = control->grab().toImage();
+        int frame = 0;
+        for (int bit = 0; bit < kCodeBits; ++bit) {
+            const QPoint at = widgetPoint({kCodeLeft + bit * kCodeBitWidth + kCodeBitWidth / 2, (kCodeTop + kCodeBottom) / 2});
+            const int grey = qGray(shown.pixel(at));
+            if (grey > 90 && grey < 170)
+                return -1; // the grey outside the code: not a picture of this disc
+            if (grey >= 170)
+                frame |= 1 << bit;
+        }
+        return frame;
+    }
+
+    // The frame number once the picture stands still (paused, after any jump has shown).
+    int stillFrame()
+    {
+        int before = -2, now = -1;
+        eventually([&] {
+            before = std::exchange(now, shownFrame());
+            QTest::qWait(80);
+            return now >= 0 && now == before;
+        });
+        return now;
+    }
 };
+
+engine::Ticks90k frameTime(int frame) { return engine::Ticks90k(std::int64_t(frame) * 90000 / fixtures::kFramesPerSecond); }
 
 TEST_F(VideoAreaControls, VolumeScalesTheSamplesHeard)
 {
@@ -200,6 +238,126 @@ TEST_F(VideoAreaControls, TheFirstStartHintNamesTheChosenDisc)
     EXPECT_EQ(control->noticeLine(), QStringLiteral("Press Play to play ") + disc);
     control->setChosenDisc(QString());
     EXPECT_EQ(control->noticeLine(), DvdEngineControl::kFirstStartHint) << "nothing chosen again";
+}
+
+TEST_F(VideoAreaControls, TheDisplayKeepsClearOfTheSubtitleShowing)
+{
+    struct Case {
+        const char *where;
+        int stream;
+    };
+    const Case cases[] = {{"top left", 0}, {"bottom right", 1}};
+    play("basic");
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    key(Qt::Key_Space); // the title cannot run out meanwhile
+    for (const Case &c : cases) {
+        const fixtures::SubpictureStream &stream = fixtures::basic::title1Subpictures[std::size_t(c.stream)];
+        control->setCurrentSubpictureStream(c.stream);
+        control->setSubpictureOn(DvdTrue);
+        const QPoint subtitle = centre(stream.rect);
+        ASSERT_TRUE(eventually([&] { return shows(subtitle, stream.colour); })) << c.where;
+        key(Qt::Key_O);
+        ASSERT_TRUE(eventually([&] { return osdShows(QStringLiteral("Title 1 \u00b7 Chapter 1")); })) << c.where;
+        control->grab();
+        const QRect box = control->osdBox();
+        ASSERT_FALSE(box.isEmpty()) << c.where;
+        EXPECT_FALSE(box.intersects(widgetRect(stream.rect))) << c.where;
+        EXPECT_TRUE(shows(subtitle, stream.colour)) << c.where << ": the subtitle as it is, not under the box";
+        EXPECT_TRUE(shows({stream.rect.x0 + 4, stream.rect.y0 + 4}, stream.colour)) << c.where;
+    }
+}
+
+TEST_F(VideoAreaControls, ASeekHeldAtTheTitlesEndSaysSo)
+{
+    play("basic"); // title 1: 9 s, then the title menu
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    key(Qt::Key_Space);
+    const engine::Ticks90k length = control->osdFacts().length;
+    const engine::Ticks90k second(90000);
+    struct Step {
+        const char *what;
+        int key;
+        bool endOfTitle;
+        engine::Ticks90k from, to; // where the picture lands: from <= time < to
+    };
+    const Step steps[] = {
+        {"10 s ahead: held a second short of the end", Qt::Key_Right, true, length - 2 * second, length - second + second / 2},
+        {"ahead again: no further", Qt::Key_Right, true, length - 2 * second, length - second + second / 2},
+        {"60 s back: held at the start", Qt::Key_Down, false, engine::Ticks90k(0), second / 2},
+    };
+    for (const Step &step : steps) {
+        key(Qt::Key_M, 2); // another message first, so that the one asked for is seen to replace it
+        key(step.key);
+        EXPECT_EQ(osdShows(interactive::kEndOfTitle), step.endOfTitle)
+            << step.what << ": " << control->osdFrame().lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(eventually([&] {
+            const interactive::OsdFacts facts = control->osdFacts();
+            return facts.position >= step.from && facts.position < step.to
+                && osdShows(interactive::positionText(facts.position, facts.length));
+        })) << step.what << ": " << control->osdFrame().lines.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+TEST_F(VideoAreaControls, TheTimeShownIsThePicturesOwn)
+{
+    using fixtures::timecode::chapters;
+    play("timecode");
+    ASSERT_TRUE(eventually([&] { return playing(1) && shownFrame() > 20; }));
+    const int chapter2 = chapters[0].durationMs * fixtures::kFramesPerSecond / 1000;
+    const int chapter3 = chapter2 + chapters[1].durationMs * fixtures::kFramesPerSecond / 1000;
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int from, to; // the frame expected on screen: from <= frame < to
+    };
+    const Step steps[] = {
+        {"paused while playing, anywhere in a VOBU", [&] { key(Qt::Key_Space); }, 20, chapter2 + 50},
+        {"next chapter", [&] { key(Qt::Key_PageDown); }, chapter2, chapter2 + 5},
+        {"next chapter again", [&] { key(Qt::Key_PageDown); }, chapter3, chapter3 + 5},
+        {"previous chapter", [&] { key(Qt::Key_PageUp); }, chapter2, chapter2 + 5},
+        {"10 s back", [&] { key(Qt::Key_Left); }, 0, 5},
+        {"playing on, paused again", [&] { key(Qt::Key_Space); QTest::qWait(700); key(Qt::Key_Space); }, 10, chapter3},
+    };
+    for (const Step &step : steps) {
+        step.act();
+        int frame = -1;
+        ASSERT_TRUE(eventually([&] {
+            frame = stillFrame();
+            return frame >= step.from && frame < step.to;
+        })) << step.what << ": frame " << frame;
+        const engine::Ticks90k shown = control->osdFacts().position;
+        EXPECT_LE(std::abs((shown - frameTime(frame)).count()), frameTime(1).count())
+            << step.what << ": frame " << frame << " shown as " << shown.count() / 90.0 << " ms";
+    }
+}
+
+TEST_F(VideoAreaControls, ThePopupsChapterEntryIsDisabledWhereThereAreNoChapters)
+{
+    QWidget owner;
+    NavigationMenu menu(&owner, *control);
+    const auto chapterEntry = [&] {
+        menu.PopupMenu1Popup();
+        return std::pair{menu.Chapter->menuAction()->isEnabled(), int(menu.Chapter->actions().size())};
+    };
+    play("basic");
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    EXPECT_EQ(chapterEntry(), std::pair(false, 0)) << "the title menu";
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    EXPECT_EQ(chapterEntry(), std::pair(true, 3)) << "title 1";
+    play("flows");
+    ASSERT_TRUE(eventually([&] {
+        try {
+            return control->CurrentTitle() == 0 && shows(kMenuBackground, fixtures::kMenuGrey);
+        } catch (const DvdError &) {
+            return false;
+        }
+    }));
+    EXPECT_EQ(chapterEntry(), std::pair(false, 0)) << "a title set's root menu";
 }
 
 } // namespace

@@ -125,6 +125,21 @@ TEST(NavigationMenuRebuild, MenuFollowsTheControlState)
          "!Title[Title 1; Title 2*; Title 3] | !Chapter[Chapter1; Chapter2; Chapter3*; Chapter4] | "
          "Audio[English (AC-3 5.1); French (MPEG 2.0)*] | Subtitle[Display Subtitles*; English*; German] | "
          "Angles[Angle 1; Angle 2*; Angle 3]"},
+        {"a disc menu: no title, so no chapters to list",
+         [](ScriptedControl &c) {
+             aDisc(c);
+             c.currentTitle = 0;
+             c.currentChapter = 0;
+             c.failing = {QStringLiteral("ChapterCount(0)")};
+         },
+         "Title[Title 1; Title 2; Title 3] | !Chapter[] | "
+         "Audio[English (AC-3 5.1); French (MPEG 2.0)*] | Subtitle[Display Subtitles*; English*; German] | "
+         "Angles[Angle 1; Angle 2*; Angle 3]"},
+        {"a title the disc gives no chapters",
+         [](ScriptedControl &c) { aDisc(c); c.chapterCounts = {{1, 2}, {2, 0}, {3, 1}}; },
+         "Title[Title 1; Title 2*; Title 3] | !Chapter[] | "
+         "Audio[English (AC-3 5.1); French (MPEG 2.0)*] | Subtitle[Display Subtitles*; English*; German] | "
+         "Angles[Angle 1; Angle 2*; Angle 3]"},
         {"subpicture display state unreadable",
          [](ScriptedControl &c) { aDisc(c); c.failing = {QStringLiteral("SubpictureOn")}; },
          "Title[Title 1; Title 2*; Title 3] | Chapter[Chapter1; Chapter2; Chapter3*; Chapter4] | "
