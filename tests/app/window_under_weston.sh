@@ -33,6 +33,10 @@ run_once() {
   local top=$1 left=$2 pid rc ini
   printf '[Form]\nFormTop=%s\nFormLeft=%s\nFormWidth=640\nFormHeight=480\n' "$top" "$left" >"$work/program/Cordalune.ini"
   # WAYLAND_DEBUG shows the protocol: the window is up once its toplevel has been configured.
+  # In the sanitizer build the leak check is off for this run only: libwayland-client and Qt's
+  # Wayland plugin (unloaded before the report, so its frames name no module to suppress) keep
+  # allocations until exit. The program's own leaks are checked by every other test.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 SDL_AUDIODRIVER=dummy \
     "$work/program/cordalune" >"$work/program.log" 2>&1 &
   pid=$!
