@@ -2,6 +2,7 @@
 
 #include "dir/volumes.h"
 #include "dvd/engine/directoryreader.h"
+#include "dvd/engine/pathcall.h"
 #include "platform/errorreport.h"
 #include "platform/guard.h"
 
@@ -108,18 +109,22 @@ void DirectoryList::setDirectory(const QString &path)
 
 void DirectoryList::setDirectoryOrFolderOf(const QString &path)
 {
-    setDirectory(path);
-    fileToFolder_ = true;
+    // Decided before the read starts: its answer may come before startReading returns.
+    startReading(QDir::cleanPath(QDir(current_).absoluteFilePath(QDir::fromNativeSeparators(path))), false, true);
 }
 
-void DirectoryList::startReading(const QString &directory, bool quiet)
+void DirectoryList::startReading(const QString &directory, bool quiet, bool fileToFolder)
 {
     cancelMove();
-    fileToFolder_ = false;
+    fileToFolder_ = fileToFolder;
     request_ = reader_->read(directory);
     reading_ = directory;
     quietRead_ = quiet;
     readingHint_->start();
+    // Play's patience: a local disk answers at once, so the move (or its error report) happens
+    // before this returns, inside the dialog's creation; a volume that does not answer leaves it
+    // to come later.
+    reader_->awaitListing(engine::PathCall::DefaultPatience);
 }
 
 void DirectoryList::cancelMove()

@@ -5,8 +5,10 @@
 // current directory's entry is kept in view. Moving the list also makes the directory the
 // process's current directory. UI thread only; what a move asks of the file system is asked
 // off it (engine::DirectoryReader), so that a volume that does not answer leaves the dialog
-// working: the list stays where it was, says after a moment which directory it is reading, and
-// a newer move, or the dialog's closing, simply drops the move under way.
+// working: a move waits Play's short patience for the answer (so that on a disk that answers it
+// is done, or reported, before setDirectory returns); past it the list stays where it was, says
+// after a moment which directory it is reading, and a newer move, or the dialog's closing,
+// simply drops the move under way.
 
 #include "dvd/engine/directoryreader.h"
 
@@ -26,10 +28,10 @@ public:
     // root ("/", "C:\").
     QString directory() const;
 
-    // Starts moving the list to `path` (absolute, or relative to the list's directory; a
-    // trailing separator is ignored) and returns at once; any move under way is dropped. The
-    // list moves when the directory has been read (directoryChanged), and the process's current
-    // directory follows. When it does not exist, is not a directory or cannot be entered, the
+    // Moves the list to `path` (absolute, or relative to the list's directory; a trailing
+    // separator is ignored), or starts to and returns once the patience is over; any move under
+    // way is dropped. The list moves when the directory has been read (directoryChanged), and
+    // the process's current directory follows. When it does not exist, is not a directory or cannot be entered, the
     // error goes to the standard error report (and moveFailed); the list and the process's
     // current directory then stay as they were.
     void setDirectory(const QString &path);
@@ -69,7 +71,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void startReading(const QString &directory, bool quiet);
+    void startReading(const QString &directory, bool quiet, bool fileToFolder = false);
     void directoryRead(const engine::DirectoryReader::Listing &listing);
     void showEntries(const QString &directory, const QStringList &subdirectories);
     void showReadingHint();

@@ -2,11 +2,14 @@
 
 #include "dvd/engine/lingeringthreads.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMetaObject>
 
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -19,6 +22,8 @@ struct DirectoryReader::Shared {
     DirectoryReader *receiver = nullptr;  // under mutex; null once the reader is gone
     quint64 newestRequest = 0;            // under mutex; 0 when none is wanted
     quint64 newestEntering = 0;           // under mutex
+    quint64 postedRequest = 0;            // under mutex; the newest request whose listing is posted
+    std::condition_variable posted;       // signalled with postedRequest
     std::mutex entering;                  // held across each change of the current directory
 };
 
@@ -133,10 +138,26 @@ quint64 DirectoryReader::read(const QString &directory)
             QMetaObject::invokeMethod(
                 receiver, [receiver, listing, handle] { receiver->answerListing(listing, handle); },
                 Qt::QueuedConnection);
+            shared->postedRequest = request;
+            shared->posted.notify_all();
         }
     });
     m_reading = request;
     return request;
+}
+
+void DirectoryReader::awaitListing(std::chrono::milliseconds patience)
+{
+    const quint64 request = m_reading;
+    if (request == 0)
+        return;
+    {
+        std::unique_lock lock(m_shared->mutex);
+        if (!m_shared->posted.wait_for(lock, patience, [&] { return m_shared->postedRequest == request; }))
+            return;
+    }
+    // The answer is in this reader's queue: taken out now, with whatever was queued before it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void DirectoryReader::answerListing(Listing listing, std::shared_ptr<Descriptor> directory)

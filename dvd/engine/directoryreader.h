@@ -10,7 +10,8 @@
 // calls return; the reader keeps them and hands them to LingeringThreads once they have
 // answered or when it is destroyed (its destructor never waits). They share m_shared with it,
 // which outlives the reader: Shared::mutex guards `receiver` (cleared by the destructor, so
-// no answer is posted to a reader that is gone) and the request numbers; Shared::entering
+// no answer is posted to a reader that is gone) and the request numbers, and Shared::posted
+// tells a reader waiting in awaitListing that an answer is in its queue; Shared::entering
 // serialises the changes of the process's current directory, so the newest one is the last.
 
 #include <QObject>
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -47,6 +49,11 @@ public:
     // current directory, and answers with entered(). An earlier entering still under way can
     // finish before it, never after it.
     void enter(quint64 request);
+
+    // Waits up to `patience` for the answer to the request under way and, when it comes in time,
+    // gives it (listed()) before returning: a local disk answers in microseconds, so the caller
+    // goes on in the order of a direct call. Past the patience the answer comes later, as ever.
+    void awaitListing(std::chrono::milliseconds patience);
 
     // Drops the request under way, if any: its answer never comes.
     void cancel();

@@ -7,8 +7,9 @@
 # - once placed, the window is the user's: a move and a resize stick, and Close writes them;
 # - full screen (a double click on the video area) covers the whole screen, and Escape brings
 #   the video area back into the window;
-# - the start-up error report for a 2047-character directory, Play's message boxes and the
-#   directory dialog open on the screen and ask for no minimise or maximise button.
+# - the start-up error report for a 2047-character directory comes before the main window, and
+#   DirectorySet's before its dialog; these, Play's message boxes and the directory dialog open on
+#   the screen and ask for no minimise or maximise button.
 # Usage: window_under_xvfb.sh PATH_TO_CORDALUNE none|openbox|openbox-borderless
 set -Eeuo pipefail
 exe=$1
@@ -292,6 +293,8 @@ dialogs_case() {
   pid=$!
   box=$(wait_named cordalune)
   [ -n "$box" ] || fail "dialogs: no start-up error report"
+  [ -z "$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null || true)" ] ||
+    fail "dialogs: the main window was shown before the start-up error report"
   on_screen "dialogs: the start-up error report" "$box"
   no_minimise_or_maximise "dialogs: the start-up error report" "$box"
   press "$box" Return
@@ -311,6 +314,8 @@ dialogs_case() {
   # The dialog cannot move its list to the missing directory: the error report comes first.
   box=$(wait_named cordalune)
   [ -n "$box" ] || fail "dialogs: DirectorySet reported no error for the missing directory"
+  [ -z "$(xdotool search --onlyvisible --name '^Form2$' 2>/dev/null || true)" ] ||
+    fail "dialogs: the directory dialog was shown before its error report"
   on_screen "dialogs: DirectorySet's error report" "$box"
   press "$box" Return
   box=$(wait_named Form2)

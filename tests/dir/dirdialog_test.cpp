@@ -6,6 +6,7 @@
 #include "tests/dir/dialogrunner.h"
 #include "tests/dir/dirfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -14,6 +15,8 @@
 #include <QStorageInfo>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -143,6 +146,23 @@ TEST_F(DirDialog, AMissingDvdDirReportsOnceAndTheDialogStillWorks)
     dialog.SBtnSetDirectory->click();
     EXPECT_EQ(dvdDir, chosen(picked));
     EXPECT_EQ(dialogs.errors().size(), 1);
+}
+
+// A disk that answers at once: the report comes while the dialog is being created, before the
+// event loop turns and before anything is shown, as a direct call would give it.
+TEST_F(DirDialog, AMissingDvdDirIsReportedDuringTheDialogsCreation)
+{
+    QString dvdDir = chosen(dir() + QStringLiteral("/gone/VIDEO_TS"));
+    bool shownAtTheReport = true;
+    dialogs.onErrorReport = [&](const QString &) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        shownAtTheReport = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) { return w->isVisible(); });
+    };
+    TForm2 dialog(dvdDir);
+    EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Cannot open directory %1: No such file or directory.")
+                                                .arg(QDir::toNativeSeparators(dir() + QStringLiteral("/gone/VIDEO_TS")))});
+    EXPECT_FALSE(shownAtTheReport);
+    EXPECT_EQ(dialog.DirectoryListBox1->directory(), QDir::toNativeSeparators(dir()));
 }
 
 TEST_F(DirDialog, AnUnreadableDvdDirReportsOnceAndTheDialogStillWorks)

@@ -91,6 +91,26 @@ TEST_F(DirectorySetTest, EachOpeningIsAFreshCentredInstanceOnTheThenCurrentDvdDi
     EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(QLatin1Char('\n')).toStdString();
 }
 
+// DirectorySet on a stored folder that is gone: the report comes during the dialog's creation,
+// before the dialog shows; the dialog then opens all the same.
+TEST_F(DirectorySetTest, AMissingDvdDirIsReportedBeforeTheDialogShows)
+{
+    auto form = makeMainWindow();
+    form->DVDDir = chosen(dir() + QStringLiteral("/gone"));
+    QStringList dialogShownAtReport;
+    dialogs.onErrorReport = [&](const QString &) {
+        dialogShownAtReport << (form->Form2 && form->Form2->isVisible() ? QStringLiteral("shown") : QStringLiteral("not shown"));
+    };
+    bool opened = false;
+    directorySet(*form, [&](TForm2 &dialog) {
+        opened = dialog.isVisible();
+        dialog.SBtnCancel->click();
+    });
+    EXPECT_EQ(dialogShownAtReport, QStringList{QStringLiteral("not shown")});
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(dialogs.errors().size(), 1);
+}
+
 TEST_F(DirectorySetTest, TheChosenDirectoryIsPlayedAndStoredAtExit)
 {
     const QString disc = dir(QStringLiteral("My Disc (copy) #1/VIDEO_TS"));

@@ -14,6 +14,7 @@
 #include "dir/directorylist.h"
 #include "dir/volumeselector.h"
 #include "dvd/engine/lingeringthreads.h"
+#include "dvd/engine/pathcall.h"
 #include "tests/support/qtprinters.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -35,8 +36,9 @@ using reliability::LoopWatch;
 
 namespace {
 
-// A turning loop on a loaded machine stays far below this; a wait on the volume does not.
-qint64 freezeMs() { return 150 * reliability::hangLimit(1s).count(); }
+// A move waits Play's short patience for the volume before it goes back to the loop; beyond that,
+// a turning loop on a loaded machine stays far below this, and a wait on the volume does not.
+qint64 freezeMs() { return engine::PathCall::DefaultPatience.count() + 150 * reliability::hangLimit(1s).count(); }
 
 void pumpFor(std::chrono::milliseconds time)
 {
@@ -262,6 +264,38 @@ INSTANTIATE_TEST_SUITE_P(EveryAction, BlockedDirectory,
                          ::testing::Values(Action::OpenFromList, Action::PickItsVolume, Action::Cancel,
                                            Action::SetDirectory, Action::CloseDialog, Action::OpenAnother),
                          [](const ::testing::TestParamInfo<Action> &info) { return std::string(toString(info.param)); });
+
+// --- the dialog created on a stored folder that does not answer (the start-up instance, DirectorySet)
+
+class HeldUpAtCreation : public ::testing::Test, protected StuckDirectoryTest {};
+
+TEST_F(HeldUpAtCreation, TheCreationWaitsOnlyThePatienceAndTheListMovesOnceItAnswers)
+{
+    reliability::Watchdog watchdog("HeldUpAtCreation", reliability::hangLimit(60s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list().moving(); }, 10000));
+    const int threadsBefore = reliability::threadCount();
+    faultydrive_add_path(QFile::encodeName(stuckDir).constData(), FaultyDriveBlock, 0, 0);
+    const int uiCallsBefore = faultydrive_main_thread_path_calls();
+
+    LoopWatch loop;
+    QString stored = chosen(stuckDir);
+    auto held = std::make_unique<TForm2>(stored);
+    held->show();
+    pumpFor(std::chrono::milliseconds(DirectoryList::ReadingHintDelayMs + 200));
+    EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the creation froze the UI thread";
+    EXPECT_EQ(faultydrive_main_thread_path_calls(), uiCallsBefore) << "the UI thread asked for the held-up directory";
+    EXPECT_GT(faultydrive_blocked(), 0);
+    EXPECT_EQ(lastText(*held->DirectoryListBox1), DirectoryList::readingText(stuckDir));
+    EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(QLatin1Char('\n')).toStdString();
+
+    faultydrive_clear();
+    ASSERT_TRUE(reliability::pumpUntil([&] { return !held->DirectoryListBox1->moving(); }, reliability::hangLimit(10s)));
+    EXPECT_EQ(held->DirectoryListBox1->directory(), native(stuckDir));
+    EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(QLatin1Char('\n')).toStdString();
+    held.reset();
+    dialog.reset();
+    expectNoThreadLeft(threadsBefore);
+}
 
 // --- entering a directory held up in the kernel, and a newer move meanwhile ---------------------
 

@@ -22,7 +22,12 @@ public:
         if (onMessage)
             onMessage(text);
     }
-    void errorReport(const QString &text) override { log << QStringLiteral("error:") + text; }
+    void errorReport(const QString &text) override
+    {
+        log << QStringLiteral("error:") + text;
+        if (onErrorReport)
+            onErrorReport(text);
+    }
     void beep() override { log << QStringLiteral("beep"); }
 
     QStringList errors() const { return filtered(QStringLiteral("error:")); }
@@ -31,6 +36,8 @@ public:
     QStringList log;
     // Runs while a message box would be open (for example to fail the control meanwhile).
     std::function<void(const QString &)> onMessage;
+    // Runs while an error report would be open.
+    std::function<void(const QString &)> onErrorReport;
 
 private:
     platform::Dialogs *previous_;
