@@ -10,6 +10,7 @@
 #include "platform/fonts.h"
 #include "platform/guard.h"
 #include "platform/quitsignals.h"
+#include "player/desktop/desktopsession.h"
 #include "player/player.h"
 
 #include <QApplication>
@@ -66,11 +67,15 @@ int main(int argc, char *argv[])
 
     // A quit signal closes as the Close button does; a modal box or dialog open at that moment
     // must not keep the program alive, so every event loop is left once the window has closed.
-    QObject::connect(&quitSignals, &platform::QuitSignals::quitRequested, form1.get(), [&form1] {
+    const auto closeAsClose = [&form1] {
         form1->SBtnCkoseClick(form1->SBtnCkose);
         if (!form1->isVisible())
             QCoreApplication::exit(0);
-    });
+    };
+    QObject::connect(&quitSignals, &platform::QuitSignals::quitRequested, form1.get(), closeAsClose);
+    // The screen kept on while a disc plays; media keys and the desktop's media controls (whose
+    // Quit is Close too).
+    auto desktopSession = std::make_unique<DesktopSession>(*form1, closeAsClose);
 
     form1->show();
     if (commandLine.dvdDir)
@@ -86,6 +91,7 @@ int main(int argc, char *argv[])
                 form1->writeSettings();
         });
         platform::reportingGuard([&] { result = app.exec(); });
+        desktopSession.reset();
         form1.reset(); // FormDestroy runs here
     }
     startupDialog.reset();

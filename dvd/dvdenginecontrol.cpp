@@ -110,6 +110,7 @@ void DvdEngineControl::teardown()
     showError(QString());
     if (playing)
         reportMenus(m_menus.stopped());
+    reportTransport();
 }
 
 void DvdEngineControl::reportMenus(const std::vector<std::pair<int, bool>> &changes)
@@ -131,6 +132,7 @@ void DvdEngineControl::watch()
         m_menuReturn.reset(); // another title is being watched: that is the place to keep now
     if (!m_paintedChoice || *m_paintedChoice != interactive::choiceFor(state) || m_paintedVersion != m_stage->version())
         update();
+    reportTransport();
 }
 
 void DvdEngineControl::drainEvents()
@@ -163,6 +165,7 @@ void DvdEngineControl::drainEvents()
             if (loaded)
                 reportMenus(m_menus.stopped());
             update();
+            reportTransport();
             return;
         }
     }
@@ -177,6 +180,7 @@ void DvdEngineControl::opened()
     m_menus.load(m_disc->menus);
     m_watch.start();
     update();
+    reportTransport();
 }
 
 void DvdEngineControl::setDVDDirectory(const QString &directory)
@@ -228,6 +232,7 @@ void DvdEngineControl::Play()
         m_menuReturn.reset();
         m_resumeAsked.reset();
         m_noticeDelay.start();
+        reportTransport();
     } catch (const DvdError &error) {
         m_engine.reset();
         m_disc.reset();
@@ -293,6 +298,7 @@ void DvdEngineControl::Stop()
         return;
     teardown();
     m_state = m_disc ? State::Stopped : State::NoDisc; // stopped while opening: nothing loaded
+    reportTransport();
 }
 
 const DiscInfo &DvdEngineControl::requireDisc() const
@@ -544,6 +550,7 @@ void DvdEngineControl::setPaused(bool paused)
         return;
     m_engine->setPaused(paused);
     update(); // the display's "Paused" comes or goes
+    reportTransport();
 }
 
 QRect DvdEngineControl::pictureRect(const QSize &picture) const
@@ -672,18 +679,7 @@ void DvdEngineControl::keyPressEvent(QKeyEvent *event)
 {
     const interactive::KeyMeaning meaning =
         interactive::keyMeaning(event->key(), event->modifiers(), m_fullScreen.active(), m_osd.keyListShown());
-    interactive::KeyContext context;
-    try {
-        if (m_engine && m_state == State::Playing) {
-            context.playing = true;
-            context.state = m_engine->snapshot();
-            context.paused = m_engine->paused();
-            if (context.state.domain == NavDomain::Title && context.state.title >= 1 && context.state.title <= int(m_disc->titles.size()))
-                context.chapters = m_disc->titles[std::size_t(context.state.title - 1)].chapters;
-        }
-    } catch (...) {
-        context.playing = false;
-    }
+    const interactive::KeyContext context = keyContext();
     if (!runAreaAction(interactive::decideKey(meaning, context)))
         DvdControl::keyPressEvent(event);
 }

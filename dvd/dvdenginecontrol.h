@@ -38,10 +38,16 @@
 // remembers the title position being watched: a Stop while the disc is in a menu then keeps
 // that position for the next Play, as a Stop in the title would; PreRootMenuCall(0) forgets it.
 //
+// The desktop's transport (dvd/transportcontrols.cpp): what the session's media controls and the
+// screen saver see - playing, paused or stopped, whether anything moves on screen - reported
+// from the same state changes (Play, the disc opened or ended, Stop, pause, the watch), and
+// their commands run as the video area's keys are.
+//
 // Threads: UI thread only. The engine reaches it by two queued wake-ups: a repaint when a
 // picture is in the slot, and an event drain; each is posted at most once until it runs.
 
 #include "dvd/dvdcontrol.h"
+#include "dvd/playbacktransport.h"
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/navreader.h"
@@ -72,7 +78,7 @@ class SubpictureSink;
 class VideoSink;
 }
 
-class DvdEngineControl final : public DvdControl {
+class DvdEngineControl final : public DvdControl, public PlaybackTransport {
     Q_OBJECT
 public:
     struct Options {
@@ -132,6 +138,14 @@ public:
     int PreSelectValue() override;
     void PreSelectCall() override;
     void setChosenDisc(const QString &dvdDir) override;
+
+    // PlaybackTransport.
+    TransportFacts transportFacts() override;
+    bool runTransport(TransportCommand command, std::chrono::microseconds time = {}) override;
+    void setTransportVolume(int percent) override;
+    TransportSignals &transportSignals() override { return m_transportSignals; }
+    // What the desktop calls the disc: its folder's name (the one holding VIDEO_TS).
+    static QString discNameOf(const QString &directory);
 
     // For tests and benchmarks: the running engine (nullptr when none), the error line shown.
     engine::Engine *engine() const { return m_engine.get(); }
@@ -197,6 +211,9 @@ private:
     void scheduleOsd();
     std::int64_t osdNow() const { return m_osdClock.elapsed(); }
     void setPaused(bool paused);
+    interactive::KeyContext keyContext() const;
+    // Tells the desktop when a fact it sees other than the position has changed.
+    void reportTransport();
     engine::NavPosition positionOf(const engine::NavSnapshot &state) const;
 
     Options m_options;
@@ -232,6 +249,8 @@ private:
     int m_wheelPending = 0;
     bool m_everPlayed = false;
     QString m_chosenDisc; // what the window's Play would play; empty while nothing is chosen
+    TransportSignals m_transportSignals;
+    std::optional<TransportFacts> m_reportedFacts; // as last told, position left out
     std::unique_ptr<interactive::SubpictureStage> m_stage; // outlives the engine that feeds it
     std::unique_ptr<engine::Engine> m_engine; // last: destroyed first, its threads before the slot
 };

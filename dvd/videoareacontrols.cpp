@@ -139,6 +139,7 @@ void DvdEngineControl::applyVolume()
     if (m_engine)
         m_engine->setVolume(Volume::gainForLevel(m_volumePercent, m_muted));
     showOsdMessage(interactive::volumeText(m_volumePercent, m_muted));
+    reportTransport();
 }
 
 void DvdEngineControl::changeVolume(int steps)
@@ -168,20 +169,15 @@ bool DvdEngineControl::runAreaAction(const interactive::AreaAction &action)
             if (!action.message.isEmpty())
                 m_osd.showMessage(action.message, osdNow());
             scheduleOsd();
+            emit m_transportSignals.seeked(std::chrono::microseconds(action.time.count() * 100 / 9));
             break;
         case Kind::Chapter:
             m_engine->navigation().playChapter(action.title, action.chapter);
             m_osd.showPlace(osdNow());
             scheduleOsd();
             break;
-        case Kind::Pause:
-            m_engine->setPaused(true);
-            update();
-            break;
-        case Kind::Resume:
-            m_engine->setPaused(false);
-            update();
-            break;
+        case Kind::Pause: setPaused(true); break;
+        case Kind::Resume: setPaused(false); break;
         case Kind::Message: showOsdMessage(action.message); break;
         case Kind::ToggleFullScreen: m_fullScreen.toggle(); break;
         case Kind::LeaveFullScreen: m_fullScreen.leave(); break;

@@ -232,6 +232,8 @@ NavSnapshot NavReader::snapshot() const
 void NavReader::publish(bool newVersion)
 {
     m_state.inStill = m_inStill;
+    if (!m_inStill)
+        m_state.stillIndefinite = false;
     const bool vobuTime = std::exchange(m_vobuTimeRead, false);
     std::lock_guard lock(m_snapshotMutex);
     m_version = m_history.publish(m_state, newVersion, vobuTime);
@@ -616,6 +618,7 @@ void NavReader::holdStill(int length)
         std::lock_guard lock(m_navMutex);
         first = !m_inStill;
         m_inStill = true;
+        m_state.stillIndefinite = length >= 0xff;
         serial = m_serial;
         publish();
     }

@@ -65,6 +65,7 @@ struct NavSnapshot {
     int button = 0;
     user_ops_t restrictions{};
     bool inStill = false;
+    bool stillIndefinite = false; // in a still that lasts until the viewer acts (a menu's wait)
 };
 
 static_assert(std::is_trivially_copyable_v<NavSnapshot>);

@@ -61,6 +61,18 @@ bool forbids(const engine::NavSnapshot &state, std::initializer_list<UserOperati
     return std::any_of(operations.begin(), operations.end(), [&](UserOperation op) { return dvd::prohibited(state.restrictions, op); });
 }
 
+engine::Ticks90k ticksOf(std::chrono::milliseconds time) { return engine::Ticks90k(time.count() * 90); }
+
+engine::Ticks90k seekPlace(const KeyMeaning &meaning, const engine::NavSnapshot &state)
+{
+    switch (meaning.command) {
+    case VideoAreaCommand::TitleStart: return engine::Ticks90k(0);
+    case VideoAreaCommand::SeekBy: return seekTarget(state.titleTime, ticksOf(meaning.time), state.titleLength);
+    case VideoAreaCommand::SeekTo: return seekTarget(engine::Ticks90k(0), ticksOf(meaning.time), state.titleLength);
+    default: return seekTarget(state.titleTime, meaning.seconds, state.titleLength);
+    }
+}
+
 // The keys that move within the title: in a title only, and only where the disc allows it.
 AreaAction withinTitle(const KeyMeaning &meaning, const KeyContext &context)
 {
@@ -68,6 +80,11 @@ AreaAction withinTitle(const KeyMeaning &meaning, const KeyContext &context)
     if (state.domain != engine::NavDomain::Title || state.title < 1)
         return message(kNotAllowed);
     switch (meaning.command) {
+    case VideoAreaCommand::SeekBy:
+    case VideoAreaCommand::SeekTo:
+        if (forbids(state, {UserOperation::TimeOrChapterSearch}))
+            return message(kNotAllowed);
+        return seek(state.title, seekPlace(meaning, state));
     case VideoAreaCommand::TitleStart:
         if (forbids(state, {UserOperation::TimeOrChapterSearch}))
             return message(kNotAllowed);
@@ -106,7 +123,12 @@ AreaAction withinTitle(const KeyMeaning &meaning, const KeyContext &context)
 
 engine::Ticks90k seekTarget(engine::Ticks90k from, int seconds, engine::Ticks90k length)
 {
-    engine::Ticks90k to = from + engine::Ticks90k(std::int64_t(seconds) * 90000);
+    return seekTarget(from, engine::Ticks90k(std::int64_t(seconds) * 90000), length);
+}
+
+engine::Ticks90k seekTarget(engine::Ticks90k from, engine::Ticks90k by, engine::Ticks90k length)
+{
+    engine::Ticks90k to = from + by;
     if (length.count() > 0)
         to = std::min(to, std::max(engine::Ticks90k(0), length - engine::Ticks90k(90000)));
     return std::max(engine::Ticks90k(0), to);
@@ -141,7 +163,9 @@ AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context)
         return of(Kind::Unhandled);
     case VideoAreaCommand::PreviousChapter:
     case VideoAreaCommand::NextChapter:
-    case VideoAreaCommand::TitleStart: return withinTitle(meaning, context);
+    case VideoAreaCommand::TitleStart:
+    case VideoAreaCommand::SeekBy:
+    case VideoAreaCommand::SeekTo: return withinTitle(meaning, context);
     case VideoAreaCommand::TogglePause:
         if (context.paused)
             return of(Kind::Resume);

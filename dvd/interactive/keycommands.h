@@ -5,7 +5,8 @@
 // and PageDown change chapter and Home goes to the title's start. The disc's user-operation
 // mask is checked before anything moves (libdvdnav enforces none of it): seeking and Home are
 // time search (5), the chapter keys chapter search (5) and previous/next program search (6, 7),
-// pausing is pause-on (19). What the disc refuses, and seeking outside a title, is answered
+// pausing is pause-on (19). The desktop's seeks (SeekBy, SeekTo) are time search as the arrows
+// are, and move in the title even where a menu's buttons are on screen over it. What the disc refuses, and seeking outside a title, is answered
 // with a short message instead.
 
 #include "dvd/disc/buttons.h"
@@ -61,5 +62,6 @@ AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context);
 // Where a seek by `seconds` from `from` lands in a title of `length` (zero when unknown): never
 // before its start, never within the last second (the title would end at once).
 engine::Ticks90k seekTarget(engine::Ticks90k from, int seconds, engine::Ticks90k length);
+engine::Ticks90k seekTarget(engine::Ticks90k from, engine::Ticks90k by, engine::Ticks90k length);
 
 } // namespace interactive

@@ -11,6 +11,7 @@
 
 #include "dvd/disc/buttons.h"
 
+#include <chrono>
 #include <optional>
 
 namespace interactive {
@@ -25,6 +26,8 @@ enum class VideoAreaCommand {
     PreviousChapter,
     NextChapter,
     TitleStart,
+    SeekBy, // by `time`, where the disc shows buttons too (from outside the area, never a key)
+    SeekTo, // to `time` in the title (likewise)
     VolumeUp,
     VolumeDown,
     ToggleMute,
@@ -37,6 +40,7 @@ struct KeyMeaning {
     VideoAreaCommand command = VideoAreaCommand::None;
     dvd::ArrowKey arrow = dvd::ArrowKey::Up; // for Arrow
     int seconds = 0;                         // for Arrow, where it seeks: -60, -10, +10, +60
+    std::chrono::milliseconds time{0};       // for SeekBy and SeekTo
 };
 
 // Keys with Control, Alt or Meta held are never ours (they are the window's shortcuts).

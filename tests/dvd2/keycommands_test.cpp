@@ -211,6 +211,50 @@ TEST(VideoAreaKeyCommands, SeeksStayInsideTheTitle)
         EXPECT_EQ(interactive::seekTarget(c.from, c.seconds, c.length), c.want) << c.from.count() << " " << c.seconds;
 }
 
+TEST(VideoAreaKeyCommands, SeeksFromOutsideTheArea)
+{
+    // The desktop's seeks (by an offset, to a place) take the same checks as the arrows, and
+    // move in the title where an arrow would be a menu's.
+    const interactive::KeyContext title = inTitle();
+    interactive::KeyContext prohibited = inTitle();
+    dvd::setProhibited(prohibited.state.restrictions, int(UserOperation::TimeOrChapterSearch));
+    interactive::KeyContext menu;
+    menu.playing = true;
+    menu.state = basicTitleMenu(1);
+    interactive::KeyContext buttonsInTitle = inTitle();
+    buttonsInTitle.state.hasPci = menu.state.hasPci;
+    buttonsInTitle.state.pci = menu.state.pci;
+    const interactive::KeyContext stopped;
+    using interactive::VideoAreaCommand;
+    using std::chrono::milliseconds;
+    struct Case {
+        const char *state;
+        const interactive::KeyContext &context;
+        VideoAreaCommand command;
+        milliseconds time;
+        AreaAction want;
+    };
+    const Case cases[] = {
+        {"title", title, VideoAreaCommand::SeekBy, milliseconds(-2500), seek(2, Ticks90k(9000000 - 225000))},
+        {"title", title, VideoAreaCommand::SeekBy, milliseconds(-200000), seek(2, 0_s)},
+        {"title", title, VideoAreaCommand::SeekBy, milliseconds(900000), seek(2, 599_s)},
+        {"title", title, VideoAreaCommand::SeekTo, milliseconds(42000), seek(2, 42_s)},
+        {"title", title, VideoAreaCommand::SeekTo, milliseconds(700000), seek(2, 599_s)},
+        {"buttons over a title", buttonsInTitle, VideoAreaCommand::SeekBy, milliseconds(10000), seek(2, 110_s)},
+        {"prohibited", prohibited, VideoAreaCommand::SeekBy, milliseconds(10000), message(interactive::kNotAllowed)},
+        {"prohibited", prohibited, VideoAreaCommand::SeekTo, milliseconds(0), message(interactive::kNotAllowed)},
+        {"menu", menu, VideoAreaCommand::SeekTo, milliseconds(1000), message(interactive::kNotAllowed)},
+        {"stopped", stopped, VideoAreaCommand::SeekBy, milliseconds(1000), kind(Kind::None)},
+    };
+    for (const Case &c : cases) {
+        interactive::KeyMeaning meaning;
+        meaning.command = c.command;
+        meaning.time = c.time;
+        const AreaAction got = interactive::decideKey(meaning, c.context);
+        EXPECT_EQ(got, c.want) << c.state << " " << c.time.count() << " ms: kind " << int(got.kind) << " at " << got.time.count();
+    }
+}
+
 TEST(VideoAreaKeyCommands, ModifiersAndTheKeyListsEscape)
 {
     EXPECT_EQ(interactive::keyMeaning(Qt::Key_Right, Qt::ControlModifier, false).command, interactive::VideoAreaCommand::None);
