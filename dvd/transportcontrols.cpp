@@ -7,6 +7,7 @@
 #include "dvd/engine/engine.h"
 
 #include <QDir>
+#include <algorithm>
 
 using namespace engine;
 

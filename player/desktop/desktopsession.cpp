@@ -16,6 +16,15 @@ namespace {
 
 constexpr quint32 DoNotQueue = 4;  // DBUS_NAME_FLAG_DO_NOT_QUEUE
 constexpr quint32 PrimaryOwner = 1; // DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER
+constexpr quint32 AlreadyOwner = 4; // DBUS_REQUEST_NAME_REPLY_ALREADY_OWNER
+
+QDBusMessage busCall(const QString &member, const QString &name)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), member);
+    call << name;
+    return call;
+}
 
 } // namespace
 
@@ -25,9 +34,9 @@ DesktopSession::DesktopSession(TForm1 &form, std::function<void()> quit)
     if (!m_quit)
         m_quit = [this] { m_form.SBtnCkoseClick(m_form.SBtnCkose); };
     if (m_transport) {
-        TransportSignals &signals = m_transport->transportSignals();
-        connect(&signals, &TransportSignals::changed, this, &DesktopSession::transportChanged);
-        connect(&signals, &TransportSignals::seeked, this, [this](std::chrono::microseconds position) {
+        TransportSignals &reports = m_transport->transportSignals();
+        connect(&reports, &TransportSignals::changed, this, &DesktopSession::transportChanged);
+        connect(&reports, &TransportSignals::seeked, this, [this](std::chrono::microseconds position) {
             if (m_mpris)
                 m_mpris->seeked(position);
         });
@@ -38,8 +47,13 @@ DesktopSession::DesktopSession(TForm1 &form, std::function<void()> quit)
 
 DesktopSession::~DesktopSession()
 {
-    if (m_mpris)
-        QDBusConnection::sessionBus().unregisterObject(MprisService::ObjectPath);
+    if (!m_mpris)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterObject(MprisService::ObjectPath);
+    // The desktop sees the player go at once, not only when the program's connection ends.
+    if (!m_name.isEmpty())
+        bus.asyncCall(busCall(QStringLiteral("ReleaseName"), m_name));
 }
 
 void DesktopSession::transportChanged()
@@ -63,14 +77,13 @@ void DesktopSession::busSettled(bool connected)
 
 void DesktopSession::requestName(const QString &name, bool last)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
-    call << name << DoNotQueue;
+    QDBusMessage call = busCall(QStringLiteral("RequestName"), name);
+    call << DoNotQueue;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name, last](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusPendingReply<quint32> reply = *w;
-        if (reply.isValid() && reply.value() == PrimaryOwner) {
+        if (reply.isValid() && (reply.value() == PrimaryOwner || reply.value() == AlreadyOwner)) {
             m_name = name;
         } else if (!last) {
             // Another player of ours has the name.

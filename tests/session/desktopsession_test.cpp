@@ -225,11 +225,13 @@ TEST(ScreenKeptOn, WhileATitlePlaysAndLetGoOtherwise)
 
     const Holds all = holdsIn(offer);
     EXPECT_TRUE(all.consistent) << lines(offer.record).join(QLatin1Char('\n')).toStdString();
-    if (offer.mechanism != ScreenSaverInhibitor::Mechanism::X11)
+    if (offer.mechanism != ScreenSaverInhibitor::Mechanism::X11) {
         EXPECT_EQ(lines(qEnvironmentVariable("CORDALUNE_X11_RECORD")), QStringList()) << "the bus service answered: the X server is not asked";
+    }
     EXPECT_EQ(player.dialogs.errors(), QStringList());
-    if (sessionMode() == QLatin1String("nobus"))
+    if (sessionMode() == QLatin1String("nobus")) {
         EXPECT_EQ(player.desktop->serviceName(), QString()) << "no bus, no name, no error";
+    }
 }
 
 TEST(Mpris, PlayerctlFindsThePlayerAndDrivesIt)
@@ -275,7 +277,8 @@ TEST(Mpris, PlayerctlFindsThePlayerAndDrivesIt)
 
     EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("Title 1"));
     EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:album")}), QStringLiteral("plain"));
-    EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}), QStringLiteral("/cordalune/title/1"));
+    EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}), QStringLiteral("'/cordalune/title/1'"))
+        << "playerctl quotes an object path";
     const qint64 length = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:length")}).toLongLong();
     qint64 titleMs = 0;
     for (const fixtures::Chapter &c : fixtures::plain::chapters)
@@ -333,14 +336,15 @@ TEST(Mpris, WhatTheDiscProhibitsIsRefused)
     ASSERT_EQ(busCall(QStringLiteral("org.mpris.MediaPlayer2.Player.Next")).status, 0);
     EXPECT_TRUE(player.shows(QStringLiteral("Not allowed here")));
     EXPECT_EQ(player.chapter(), 1);
-    QSignalSpy seeks(&player.control->transportSignals(), &TransportSignals::seeked);
+    int seeks = 0;
+    QObject::connect(&player.control->transportSignals(), &TransportSignals::seeked, player.form.get(), [&] { ++seeks; });
     for (const QString &call : {QStringLiteral("Seek"), QStringLiteral("SetPosition")}) {
         QStringList arguments{QStringLiteral("int64:2000000")};
         if (call == QLatin1String("SetPosition"))
             arguments.prepend(QStringLiteral("objpath:/cordalune/title/1"));
         ASSERT_EQ(busCall(QStringLiteral("org.mpris.MediaPlayer2.Player.") + call, arguments).status, 0) << call.toStdString();
     }
-    EXPECT_EQ(seeks.count(), 0) << "no seek ran";
+    EXPECT_EQ(seeks, 0) << "no seek ran";
     EXPECT_EQ(player.chapter(), 1);
     // The same disc with a permitted request still works: the refusal is the disc's.
     playerctl({QStringLiteral("play-pause")});

@@ -11,6 +11,9 @@
 set -Eeuo pipefail
 mode=$1 binary=$2 standin=$3 logger=$4
 shift 4
+for tool in "$binary" "$standin" "$logger"; do
+  [ -f "$tool" ] || { echo "FAIL: $tool is not built" >&2; exit 1; }
+done
 work=$(mktemp -d)
 pids=()
 cleanup() {
