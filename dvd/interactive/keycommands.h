@@ -6,8 +6,8 @@
 // mask is checked before anything moves (libdvdnav enforces none of it): seeking and Home are
 // time search (5), the chapter keys chapter search (5) and previous/next program search (6, 7),
 // pausing is pause-on (19). The desktop's seeks (SeekBy, SeekTo) are time search as the arrows
-// are, and move in the title even where a menu's buttons are on screen over it. What the disc refuses, and seeking outside a title, is answered
-// with a short message instead.
+// are, and move in the title even where a menu's buttons are on screen over it. What the disc
+// refuses, and seeking outside a title, is answered with a short message instead.
 
 #include "dvd/disc/buttons.h"
 #include "dvd/engine/navreader.h"
