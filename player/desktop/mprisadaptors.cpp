@@ -32,6 +32,6 @@ void MprisPlayerAdaptor::Play() { m_service->play(); }
 void MprisPlayerAdaptor::Seek(qlonglong offset) { m_service->seek(offset); }
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong position) { m_service->setPosition(trackId, position); }
 
-// Anything but a local folder (or an image, where the player takes those) does nothing, as the
-// interface allows for what a player does not support.
+// Anything but a local path (a disc folder, an image, a drive) does nothing, as the interface
+// allows for what a player does not support.
 void MprisPlayerAdaptor::OpenUri(const QString &uri) { m_service->openUri(uri); }

@@ -30,7 +30,10 @@ public:
     QString identity() const { return QStringLiteral("Cordalune"); }
     QString desktopEntry() const { return QStringLiteral("cordalune"); }
     QStringList supportedUriSchemes() const { return {QStringLiteral("file")}; }
-    QStringList supportedMimeTypes() const { return {QStringLiteral("inode/directory")}; }
+    QStringList supportedMimeTypes() const
+    {
+        return {QStringLiteral("inode/directory"), QStringLiteral("application/x-cd-image"), QStringLiteral("application/x-iso9660-image")};
+    }
 
 public slots:
     void Raise();

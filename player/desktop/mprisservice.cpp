@@ -101,7 +101,7 @@ bool MprisService::openUri(const QString &uri)
     const QUrl url(uri);
     if (!url.isLocalFile())
         return false;
-    // As a folder dropped on the window: decided off the UI thread, refused in a box.
+    // As a folder or an image dropped on the window: decided off the UI thread, refused in a box.
     m_form.playFolderFromOutside(url.toLocalFile());
     return true;
 }

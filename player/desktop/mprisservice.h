@@ -5,7 +5,7 @@
 //
 // - Play, Stop and Quit are the window's Play, Stop and Close buttons, run from the event loop
 //   after the call has been answered (Play shows its box with the folder, a modal loop the
-//   caller must not wait on). OpenUri of a local folder is a folder dropped on the window.
+//   caller must not wait on). OpenUri of a local path is a folder (or image) dropped on the window.
 // - Pause, PlayPause on a disc that plays, Next/Previous (the chapter), Seek and SetPosition go
 //   through the control's transport, i.e. the video area's key decisions: what the disc
 //   prohibits is refused (the video area says "Not allowed here") and the Can* properties say
@@ -52,7 +52,7 @@ public:
     void previous();
     void seek(qint64 offsetUs);
     void setPosition(const QDBusObjectPath &track, qint64 positionUs);
-    bool openUri(const QString &uri); // false: not a local folder
+    bool openUri(const QString &uri); // false: not a local path
     void setVolume(double volume);
 
     QString playbackStatus();
