@@ -162,6 +162,14 @@ void DecodePipeline::onFlush(int serial)
 
 void DecodePipeline::onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock) { m_audioChoice.choose(plan, fromBlock); }
 
+void DecodePipeline::onGap(int serial)
+{
+    QueuedPacket reset;
+    reset.type = QueuedPacket::Type::Reset;
+    reset.serial = serial;
+    m_videoPackets.push(std::move(reset));
+}
+
 void DecodePipeline::onStill(int serial)
 {
     QueuedPacket drain;

@@ -57,6 +57,7 @@ private:
     void onFlush(int serial) override;
     void onAudioChoice(const engine::AudioPlan &plan, std::uint64_t fromBlock) override;
     void onStill(int serial) override;
+    void onGap(int serial) override;
     bool waitIdle(std::chrono::milliseconds timeout) override;
     void onStateChanged() override;
     void onStopped(const QString &error) override;

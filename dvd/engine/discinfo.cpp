@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <cstdarg>
@@ -75,6 +76,19 @@ AudioAttributes audioOf(const audio_attr_t &attr)
 SubpictureAttributes subpictureOf(const subp_attr_t &attr)
 {
     return {languageOf(attr.type, attr.lang_code)};
+}
+
+VobuStarts vobuStarts(const vobu_admap_t *map)
+{
+    VobuStarts starts;
+    if (!map || !map->vobu_start_sectors || map->last_byte < VOBU_ADMAP_SIZE)
+        return starts;
+    const std::size_t count = (std::size_t(map->last_byte) + 1 - VOBU_ADMAP_SIZE) / 4;
+    starts.assign(map->vobu_start_sectors, map->vobu_start_sectors + count);
+    // A damaged map must not send the reader backwards.
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
 }
 
 // The VIDEO_TS folder inside or at `directory`; empty when there is none.
@@ -172,6 +186,7 @@ DiscInfo DiscInfo::load(const QString &directory)
                        : QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is damaged"));
 
     info.menus.videoManager = dvd::readMenuTable(vmg.get());
+    info.vobus.videoManagerMenus = vobuStarts(vmg->menu_vobu_admap);
     for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
         const title_info_t &title = vmg->tt_srpt->title[i];
         info.titles.push_back({int(title.nr_of_ptts), std::max(1, int(title.nr_of_angles)), int(title.title_set_nr)});
@@ -201,6 +216,8 @@ DiscInfo DiscInfo::load(const QString &directory)
         }
         info.titleSetMenus.push_back(menu);
         info.titleSets.push_back(titles);
+        info.vobus.titleSetMenus.push_back(vts ? vobuStarts(vts->menu_vobu_admap) : VobuStarts{});
+        info.vobus.titleSets.push_back(vts ? vobuStarts(vts->vts_vobu_admap) : VobuStarts{});
         // A title set that cannot be read has no menus we could reach either.
         info.menus.titleSets.push_back(dvd::readMenuTable(vts.get()));
     }

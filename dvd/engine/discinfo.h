@@ -37,6 +37,17 @@ struct TitleFacts {
     int titleSet = 0;
 };
 
+// Where each VOBU of a domain starts, in sectors from the start of its VOBs, ascending (the IFOs'
+// VOBU address maps): the places reading can resume past an unreadable sector. Empty when the
+// IFO has no map.
+using VobuStarts = std::vector<std::uint32_t>;
+
+struct VobuMaps {
+    VobuStarts videoManagerMenus;
+    std::vector<VobuStarts> titleSetMenus; // title set n at [n - 1]
+    std::vector<VobuStarts> titleSets;     // title set n at [n - 1]
+};
+
 struct DiscInfo {
     QString navigationPath;         // what libdvdnav and libdvdread are given
     std::vector<TitleFacts> titles; // title n at [n - 1]
@@ -47,6 +58,7 @@ struct DiscInfo {
     // The regions the disc refuses to play in (the video manager's category: bit n - 1 for
     // region n; a cleared bit is a region the disc is for).
     std::uint8_t refusedRegions = 0;
+    VobuMaps vobus;
 
     // Reads the folder, image or drive (an image or a drive through libdvdread alone; a folder's
     // files are checked one by one first); throws DvdError with the text to show

@@ -158,6 +158,14 @@ void Engine::onStill(int serial)
     m_videoPackets.push(std::move(drain));
 }
 
+void Engine::onGap(int serial)
+{
+    QueuedPacket reset;
+    reset.type = QueuedPacket::Type::Reset;
+    reset.serial = serial;
+    m_videoPackets.push(std::move(reset));
+}
+
 bool Engine::waitIdle(std::chrono::milliseconds timeout)
 {
     return m_videoPackets.waitEmpty(timeout) && m_audioPackets.waitEmpty(timeout) && m_pictures.waitEmpty(timeout);

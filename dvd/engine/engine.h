@@ -110,6 +110,7 @@ private:
     void onFlush(int serial) override;
     void onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock) override;
     void onStill(int serial) override;
+    void onGap(int serial) override;
     bool waitIdle(std::chrono::milliseconds timeout) override;
     void onStateChanged() override {}
     bool holding() const override { return m_clock.paused(); }

@@ -95,6 +95,7 @@ void NavReader::open()
         throw DvdError("Cannot open the disc's navigation");
     }
     m_nav.reset(raw);
+    m_vobuMaps = disc.vobus;
     dvdnav_set_readahead_flag(raw, 1);
     dvdnav_set_PGC_positioning_flag(raw, 1);
     if (!applyPlayerRegisters(raw, m_registers))
@@ -260,6 +261,7 @@ void NavReader::run()
             Next next = Next::Continue;
             QString error;
             int stillLength = 0;
+            bool gap = false;
             NavOutput::Block block;
             {
                 std::unique_lock lock(m_navMutex);
@@ -275,6 +277,8 @@ void NavReader::run()
                     && !readPastDamage(buffer.data(), event, length)) {
                     error = unreadableMessage();
                     next = Next::Stop;
+                } else if (readAgain(event)) {
+                    next = Next::ReadAgain;
                 } else {
                     next = handleEvent(event, buffer.data(), error, stillLength);
                     if (next == Next::Data) {
@@ -296,8 +300,11 @@ void NavReader::run()
                 m_positionChanged = false;
                 if (next == Next::Data)
                     block.stamp = NavStamp{m_version, m_state.sector}.pack();
+                gap = next == Next::Data && std::exchange(m_gapPending, false);
             }
             toOutput([](NavOutput &output) { output.onStateChanged(); });
+            if (gap)
+                toOutput([&](NavOutput &output) { output.onGap(block.serial); });
 
             switch (next) {
             case Next::Data:
@@ -312,6 +319,7 @@ void NavReader::run()
                     toOutput([&](NavOutput &output) { output.onStopped(error); });
                 }
                 break;
+            case Next::ReadAgain: break;
             case Next::Still:
                 emptyEvents = 0;
                 holdStill(stillLength);
@@ -412,11 +420,13 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
         return Next::Continue;
     }
     case DVDNAV_CELL_CHANGE:
-        if (m_readingCarefully) {
-            // Past the damage that turned reading ahead off.
+        if (m_readingCarefully && !m_damageSeek && !m_readAgainUntil) {
+            // Past the damage that turned reading ahead off (a seek past it lands in the cell
+            // of the damage, which may go on).
             dvdnav_set_readahead_flag(m_nav.get(), 1);
             m_readingCarefully = false;
         }
+        m_damageSeek = false;
         m_positionChanged = true;
         readCell();
         applyPendingResume();
@@ -466,6 +476,8 @@ void NavReader::readCell()
     if (chain != m_programChain) {
         m_programChain = chain;
         ++m_audioPlan.programChain;
+        m_damageReach = 0; // counted in the chain left
+        m_damageSkips = 0;
     }
     int32_t angle = 1, angles = 1;
     if (dvdnav_get_angle_info(nav, &angle, &angles) == DVDNAV_STATUS_OK) {
@@ -500,7 +512,15 @@ void NavReader::readNav()
     if (dvdnav_get_position(nav, &position, &length) == DVDNAV_STATUS_OK) {
         m_state.sector = position;
         m_state.pgcLength = length;
+        if (const dsi_t *dsi = dvdnav_get_current_nav_dsi(nav)) {
+            m_navSector = position;
+            m_navLbn = dsi->dsi_gi.nv_pck_lbn;
+            m_navChain = m_programChain;
+        }
     }
+    // This VOBU reads; a cell change after it is the next cell's.
+    m_damageSkips = 0;
+    m_damageSeek = false;
     m_state.restrictions = dvdnav_get_restrictions(nav);
     if (m_state.domain == NavDomain::Title) {
         m_state.titleTime = Ticks90k(std::max<std::int64_t>(0, dvdnav_get_current_time(nav)));
@@ -604,7 +624,11 @@ void NavReader::newTimeline(bool flush)
     m_offset = Ticks90k(0);
     m_previousEnd.reset();
     if (flush) {
-        m_damageReach = 0; // a user jump: a damaged area skipped before is behind us
+        // A user jump: a damaged area skipped before is behind us.
+        m_damageReach = 0;
+        m_damageSkips = 0;
+        m_readAgainUntil.reset();
+        m_gapPending = false;
         toOutput([&](NavOutput &output) { output.onFlush(m_serial); });
     }
 }

@@ -28,7 +28,8 @@
 // added to an offset applied to every later timestamp.
 //
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
-// m_inStill, m_damageReach, m_readingCarefully, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
+// m_inStill, m_damageReach, m_readingCarefully, m_readAgainUntil, m_damageSeek, m_gapPending, m_damageSkips,
+// m_nav*, m_vobuMaps, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
 // m_programChain are guarded by m_navMutex; m_queue, m_commands, m_started, m_stopping and m_finished by m_commandMutex
 // (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
 // m_history by m_snapshotMutex. m_serialCounter is
@@ -90,6 +91,9 @@ public:
     // thread (a stream change run at once).
     virtual void onAudioChoice(const AudioPlan &plan, std::uint64_t fromBlock) = 0;
     virtual void onStill(int serial) = 0;         // lock released: show the still's picture
+    // Data is missing before the next block (an unreadable area was skipped): the video
+    // decoder drops what it holds of the broken stream. Lock released.
+    virtual void onGap(int serial) = 0;
     virtual bool waitIdle(std::chrono::milliseconds timeout) = 0; // lock released
     virtual void onStateChanged() = 0;            // after a snapshot is published
     // Every publication of the state, as it is made (under the reader's snapshot lock: must not
@@ -182,12 +186,20 @@ public:
     void activateButton(int button) override;
 
 private:
-    enum class Next { Continue, Data, Still, Wait, Stop };
+    enum class Next { Continue, Data, Still, Wait, Stop, ReadAgain };
 
     void run();
     void open();
     // Past an unreadable area (unreadablearea.cpp): true with the first block read beyond it.
     bool readPastDamage(std::uint8_t *buffer, int &event, int &length);
+    // nullopt: no VOBU map fits the place; false: nothing ahead in the program chain reads.
+    std::optional<bool> skipToReadableVobu(std::uint32_t failed, std::uint32_t pgcLength, std::uint8_t *buffer, int &event, int &length);
+    bool stepPastDamage(std::uint32_t failed, std::uint32_t pgcLength, std::uint8_t *buffer, int &event, int &length);
+    // True for a block of a VOBU read again after a failed read-ahead that was delivered before,
+    // and for the channel hop of our own seeks past damage (the timeline goes on).
+    bool readAgain(int event);
+    void seekedPastDamage(std::uint32_t target);
+    const VobuStarts *vobuStarts() const;
     QString unreadableMessage() const;
     bool stopRequested();
     Next handleEvent(int event, const std::uint8_t *buffer, QString &error, int &stillLength);
@@ -240,6 +252,18 @@ private:
     bool m_inStill = false;
     std::uint32_t m_damageReach = 0; // furthest sector an unreadable area was skipped to
     bool m_readingCarefully = false; // read-ahead off since a read failed
+    // A read-ahead failed at this sector: the VOBU is being read again block by block, and what
+    // comes before it was delivered already.
+    std::optional<std::uint32_t> m_readAgainUntil;
+    bool m_damageSeek = false; // the next cell change is our own seek, not the next cell
+    bool m_gapPending = false; // an unreadable area was skipped: the output is told before the next block
+    int m_damageSkips = 0;     // VOBUs skipped since the last one that read
+    // The last NAV pack: its sector in the program chain and on the VOBs (its DSI), which relate
+    // libdvdnav's positions to the VOBU address map. Valid for m_navChain's program chain.
+    std::uint32_t m_navSector = 0;
+    std::uint32_t m_navLbn = 0;
+    std::optional<std::array<int, 5>> m_navChain;
+    VobuMaps m_vobuMaps; // from DiscInfo, read with the IFOs
 
     std::mutex m_commandMutex;
     std::condition_variable m_wake; // with m_commandMutex: commands, start, stop, end

@@ -16,7 +16,8 @@
 namespace engine {
 
 struct QueuedPacket {
-    enum class Type { Data, Drain };
+    // Drain: give up the held pictures (a still follows); Reset: drop them (data is missing).
+    enum class Type { Data, Drain, Reset };
     Type type = Type::Data;
     EsKind kind = EsKind::Video;
     int index = 0;

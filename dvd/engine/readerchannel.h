@@ -30,7 +30,7 @@ namespace engine {
 
 enum class ReaderMessage : std::uint32_t {
     // reader -> player
-    Opened = 1, Block, Flush, AudioChoice, Still, Ask, Published, Stopped,
+    Opened = 1, Block, Flush, AudioChoice, Still, Ask, Published, Stopped, Gap,
     // player -> reader
     Command = 100, Answer,
 };

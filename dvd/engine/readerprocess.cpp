@@ -199,6 +199,10 @@ void ReaderProcess::handle(const ReaderPacket &packet)
         if (const auto serial = packet.as<int>())
             toOutput([&](NavOutput &output) { output.onStill(*serial); });
         break;
+    case ReaderMessage::Gap:
+        if (const auto serial = packet.as<int>())
+            toOutput([&](NavOutput &output) { output.onGap(*serial); });
+        break;
     case ReaderMessage::Ask:
         if (const auto ask = packet.as<ReaderAsk>()) {
             bool answer = false;

@@ -49,6 +49,7 @@ public:
         sent(m_data.sendPlain(ReaderMessage::AudioChoice, ReaderAudioChoice{plan, fromBlock}));
     }
     void onStill(int serial) override { sent(m_data.sendPlain(ReaderMessage::Still, serial)); }
+    void onGap(int serial) override { sent(m_data.sendPlain(ReaderMessage::Gap, serial)); }
     bool waitIdle(std::chrono::milliseconds timeout) override { return ask(ReaderQuestion::WaitIdle, timeout); }
     void onStateChanged() override {}
     void onPublished(const NavPublication &publication) override

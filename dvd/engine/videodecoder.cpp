@@ -41,6 +41,14 @@ void VideoDecoder::resetCodec()
     m_nextPts = AV_NOPTS_VALUE;
 }
 
+namespace {
+
+// How far back a picture's time may go within a serial and still be taken for a picture out of
+// order rather than a timeline the stream restarts on its own.
+constexpr std::int64_t OutOfOrderWindow = 10 * 90000;
+
+} // namespace
+
 void VideoDecoder::run()
 {
     try {
@@ -63,11 +71,19 @@ void VideoDecoder::handle(QueuedPacket &packet)
 {
     if (packet.serial != m_serial) {
         resetCodec();
+        m_lastPts = AV_NOPTS_VALUE;
         m_serial = packet.serial;
         m_frameStamp = packet.stamp;
     }
     if (packet.type == QueuedPacket::Type::Drain) {
         drain();
+        return;
+    }
+    if (packet.type == QueuedPacket::Type::Reset) {
+        // Data is missing before the next packet: what the parser, the decoder and the
+        // deinterlacer hold of the broken GOP goes, so that no half picture, nor a reference
+        // picture from before the gap, is shown after it.
+        resetCodec();
         return;
     }
     const std::uint8_t *data = packet.data.data();
@@ -120,6 +136,13 @@ void VideoDecoder::receiveFrames(bool still)
             av_frame_unref(m_frame.get());
             continue;
         }
+        if (m_lastPts != AV_NOPTS_VALUE && pts <= m_lastPts && pts > m_lastPts - OutOfOrderWindow) {
+            // Within a serial time only grows; a picture that goes back (a reference picture
+            // guessed a time after a gap in the data) would be shown out of order.
+            av_frame_unref(m_frame.get());
+            continue;
+        }
+        m_lastPts = pts;
         m_nextPts = pts + duration;
         m_frame->pts = pts;
         if (m_mode == Output::DecodeOnly)

@@ -6,7 +6,8 @@
 //
 // Threads: its own thread runs everything; start() and stop() come from the engine's owner.
 // A packet of a new serial resets parser, decoder and filter (a jump or a timeline break);
-// a Drain packet pushes out the held pictures so a still shows its picture.
+// a Drain packet pushes out the held pictures so a still shows its picture; a Reset packet drops
+// them where data is missing (an unreadable area skipped).
 // Output::DecodeOnly stops after libavcodec (no deinterlacing, no conversion: pictures carry no
 // image), for measuring what the decode itself costs; it holds one picture back as the
 // deinterlacer does, so drains and still marks come out the same.
@@ -59,6 +60,7 @@ private:
     bool m_holding = false;
     int m_serial = -1;
     std::int64_t m_nextPts = AV_NOPTS_VALUE;
+    std::int64_t m_lastPts = AV_NOPTS_VALUE; // the last picture's time in this serial
     std::int64_t m_frameStamp = 0; // stamp of the packet where the picture being parsed began
     bool m_outputOk = true;
 

@@ -384,3 +384,32 @@ INSTANTIATE_TEST_SUITE_P(Rows, DiscGone, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "PlayWhileGone" : "PlayOnceBack"); });
 
 } // namespace
+
+// A title whose program chain ends in a return to the disc's menu (basic's title 1): when
+// nothing ahead reads, playback ends with the line in words in the title rather than running
+// that return, and Play comes back to the title, not to the menu.
+TEST(UnreadableArea, NothingReadableAheadDoesNotRunTheTitlesEndCommands)
+{
+    ClearedRules rules;
+    reliability::Watchdog watchdog("UnreadableArea title end", reliability::hangLimit(90s));
+    reliability::Player player;
+    DvdEngineControl &control = player.control();
+    faultydrive_add("VTS_01_1.VOB", 20 * kSector, -1, FaultyDriveFail, 0);
+    ASSERT_EQ(player.play(fixtures::fixtureDir("basic"), reliability::hangLimit(20s)), Outcome::Played);
+    control.PostStartCall();
+    ASSERT_EQ(player.waitForColour(rgb(fixtures::kMenuGrey), reliability::hangLimit(20s)), Outcome::Played);
+    control.PlayTitle(1);
+    watchdog.phase("waiting for the end");
+    ASSERT_TRUE(reliability::pumpUntil([&] { return control.engine() == nullptr; }, reliability::hangLimit(30s)))
+        << "playback went on (the title's end command took the disc to its menu)";
+    EXPECT_TRUE(control.errorLine().startsWith(QStringLiteral("The disc cannot be read beyond this point (title 1, chapter ")))
+        << qPrintable(control.errorLine());
+
+    watchdog.phase("Play again");
+    faultydrive_clear();
+    control.Play();
+    control.PostStartCall();
+    EXPECT_EQ(player.waitForColour(rgb(fixtures::basic::title1Chapters[0].colour), reliability::hangLimit(20s)), Outcome::Played);
+    EXPECT_EQ(control.CurrentTitle(), 1) << "Play started the disc over";
+    EXPECT_TRUE(control.errorLine().isEmpty());
+}
