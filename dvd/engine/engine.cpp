@@ -30,7 +30,7 @@ Engine::Engine(const QString &directory, EngineConfig config)
     if (m_config.readerProgram.isEmpty())
         m_reader = std::make_shared<NavReader>(directory, output, m_config.player, m_config.locale);
     else
-        m_reader = std::make_shared<ReaderProcess>(directory, output, m_config.readerProgram);
+        m_reader = std::make_shared<ReaderProcess>(directory, output, m_config.readerProgram, m_config.player, m_config.locale);
     m_feed.volume().startAt(m_config.volume);
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)

@@ -107,6 +107,36 @@ RegisterChoice resolvePlayerRegisters(const PlayerSettings &settings, std::uint8
     return choice;
 }
 
+QList<QByteArray> playerArguments(const PlayerSettings &settings, const QLocale &locale)
+{
+    return {QByteArray::number(settings.region),
+            settings.menuLanguage.toUtf8(),
+            settings.audioLanguage.toUtf8(),
+            settings.subtitleLanguage.toUtf8(),
+            QByteArray::number(settings.parentalLevel),
+            settings.country.toUtf8(),
+            QByteArray::number(int(settings.display)),
+            locale.uiLanguages().value(0, locale.name()).toUtf8()};
+}
+
+PlayerSettings playerSettingsFromArguments(const QList<QByteArray> &arguments, QLocale &locale)
+{
+    PlayerSettings settings;
+    if (arguments.size() != PlayerArgumentCount)
+        return settings;
+    settings.region = arguments[0].toInt();
+    settings.menuLanguage = QString::fromUtf8(arguments[1]);
+    settings.audioLanguage = QString::fromUtf8(arguments[2]);
+    settings.subtitleLanguage = QString::fromUtf8(arguments[3]);
+    settings.parentalLevel = arguments[4].toInt();
+    settings.country = QString::fromUtf8(arguments[5]);
+    const int display = arguments[6].toInt();
+    if (display == int(DisplayPreference::Letterbox) || display == int(DisplayPreference::PanScan))
+        settings.display = DisplayPreference(display);
+    locale = QLocale(QString::fromUtf8(arguments[7]));
+    return settings;
+}
+
 bool applyPlayerRegisters(dvdnav_s *nav, const PlayerRegisters &registers)
 {
     dvdnav_set_region_mask(nav, registers.regionMask());

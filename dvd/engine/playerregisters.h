@@ -11,6 +11,8 @@
 // region mask and the locale into the registers; applyPlayerRegisters sets them on a libdvdnav
 // handle before its virtual machine starts. Pure but for the last.
 
+#include <QByteArray>
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <cstdint>
@@ -64,6 +66,12 @@ std::optional<QString> normalisedLanguageCode(const QString &text);
 
 RegisterChoice resolvePlayerRegisters(const PlayerSettings &settings, std::uint8_t refusedRegions,
                                       const QLocale &locale);
+
+// The settings and the locale as the reader program's arguments (each its own argument, no shell),
+// and back: what the player would have told the disc in-process, the reader process tells it.
+QList<QByteArray> playerArguments(const PlayerSettings &settings, const QLocale &locale);
+PlayerSettings playerSettingsFromArguments(const QList<QByteArray> &arguments, QLocale &locale);
+constexpr int PlayerArgumentCount = 8;
 
 // Sets every register on a handle whose virtual machine has not started (before the first
 // block is read). The four libdvdnav 6.1.1 has no setter for (12 to 15) need the player's own

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <vector>
 #include <unistd.h>
 
 extern char **environ;
@@ -38,8 +39,9 @@ UniqueFd above(int fd)
 
 } // namespace
 
-ReaderProcess::ReaderProcess(const QString &directory, NavOutput &output, const QString &program)
-    : m_directory(directory), m_program(program), m_output(output)
+ReaderProcess::ReaderProcess(const QString &directory, NavOutput &output, const QString &program,
+                             PlayerSettings player, QLocale locale)
+    : m_directory(directory), m_program(program), m_player(std::move(player)), m_locale(std::move(locale)), m_output(output)
 {
 }
 
@@ -88,9 +90,14 @@ bool ReaderProcess::launch(QString &why)
     QByteArray program = QFile::encodeName(m_program);
     QByteArray dataArg = QByteArray::number(ReaderDataFd), controlArg = QByteArray::number(ReaderControlFd),
                serialsArg = QByteArray::number(ReaderSerialsFd), folder = QFile::encodeName(m_directory);
-    char *argv[] = {program.data(), dataArg.data(), controlArg.data(), serialsArg.data(), folder.data(), nullptr};
+    // Then the player's settings and locale, one argument each (values, never options).
+    QList<QByteArray> player = playerArguments(m_player, m_locale);
+    std::vector<char *> argv = {program.data(), dataArg.data(), controlArg.data(), serialsArg.data(), folder.data()};
+    for (QByteArray &argument : player)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+    const int error = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         why = QStringLiteral("%1: %2").arg(m_program, QString::fromLocal8Bit(std::strerror(error)));

@@ -46,7 +46,8 @@ QString readerProgram();
 
 class ReaderProcess final : public Navigation, public std::enable_shared_from_this<ReaderProcess> {
 public:
-    ReaderProcess(const QString &directory, NavOutput &output, const QString &program);
+    ReaderProcess(const QString &directory, NavOutput &output, const QString &program,
+                  PlayerSettings player = {}, QLocale locale = QLocale::system());
     ~ReaderProcess() override;
 
     void start() override;
@@ -77,6 +78,8 @@ private:
 
     const QString m_directory;
     const QString m_program;
+    const PlayerSettings m_player; // what the reader tells the disc about the player
+    const QLocale m_locale;
     NavOutput &m_output;
     std::shared_mutex m_outputGate;
     bool m_outputClosed = false;

@@ -124,7 +124,8 @@ void run(NavReader &reader, const ReaderCommand &command)
 
 } // namespace
 
-void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &directory)
+void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &directory,
+                      const PlayerSettings &player, const QLocale &locale)
 {
     // Gone with the player, whatever way it ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -140,8 +141,7 @@ void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &d
     DataSocket data{UniqueFd(dataFd)};
     ControlSocket control{UniqueFd(controlFd)};
     ChannelOutput output(data);
-    // The player's settings for the disc's registers do not travel yet: the disc's defaults.
-    auto reader = std::make_shared<NavReader>(directory, output, PlayerSettings{}, QLocale::system(), serials);
+    auto reader = std::make_shared<NavReader>(directory, output, player, locale, serials);
     reader->start();
     while (const std::optional<ReaderPacket> packet = control.receive()) {
         if (packet->type == ReaderMessage::Answer) {

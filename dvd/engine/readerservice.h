@@ -4,11 +4,14 @@
 // from the control socket. Ends the process (without closing the disc: a vanished disc's
 // handle crashes libdvdnav as it closes, and the system frees it all) when the player goes.
 
+#include "dvd/engine/playerregisters.h"
+
 #include <QString>
 
 namespace engine {
 
 // The descriptors are the reader's ends of the sockets and the shared serial counter's memory.
-[[noreturn]] void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &directory);
+[[noreturn]] void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &directory,
+                                   const PlayerSettings &player, const QLocale &locale);
 
 } // namespace engine

@@ -75,6 +75,8 @@ const Row rows[] = {
 
 class PlayerRegisters : public PlayingControl, public ::testing::WithParamInterface<Row> {
 protected:
+    virtual bool throughReaderProcess() const { return false; }
+
     void SetUp() override
     {
         const Row &row = GetParam();
@@ -87,6 +89,8 @@ protected:
         };
         options.playerSettings = [settings = row.settings] { return settings; };
         options.locale = QLocale(QString::fromLatin1(row.locale));
+        if (throughReaderProcess())
+            options.readerProgram = QStringLiteral(CORDALUNE_READER_PROGRAM);
         control = std::make_unique<DvdEngineControl>(nullptr, options);
         control->resize(640, 480);
     }
@@ -106,6 +110,49 @@ TEST_P(PlayerRegisters, TheDiscTakesTheBranchForWhatThePlayerAnnounces)
 
 INSTANTIATE_TEST_SUITE_P(Discs, PlayerRegisters, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// The same when the disc is read by the reader process: the settings and the locale travel with it.
+class PlayerRegistersInTheReaderProcess : public PlayerRegisters {
+protected:
+    bool throughReaderProcess() const override { return true; }
+};
+
+TEST_P(PlayerRegistersInTheReaderProcess, TheDiscTakesTheSameBranch)
+{
+    const Row &row = GetParam();
+    play(row.fixture);
+    if (row.title > 0) {
+        EXPECT_TRUE(eventually([&] { return playing(row.title); })) << "title " << row.title;
+    } else {
+        EXPECT_TRUE(showsColour(row.colour));
+        EXPECT_FALSE(playing(1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Discs, PlayerRegistersInTheReaderProcess, ::testing::ValuesIn(rows),
+                         [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+TEST(PlayerArguments, SettingsAndLocaleCrossToTheReaderAsTheyWere)
+{
+    engine::PlayerSettings settings;
+    settings.region = 2;
+    settings.menuLanguage = QStringLiteral("ja");
+    settings.subtitleLanguage = QStringLiteral("en");
+    settings.parentalLevel = 4;
+    settings.country = QStringLiteral("DE");
+    settings.display = engine::DisplayPreference::PanScan;
+    QLocale locale = QLocale::c();
+    const engine::PlayerSettings back =
+        engine::playerSettingsFromArguments(engine::playerArguments(settings, QLocale(QStringLiteral("fr_FR"))), locale);
+    EXPECT_EQ(back.region, 2);
+    EXPECT_EQ(back.menuLanguage, QStringLiteral("ja"));
+    EXPECT_EQ(back.audioLanguage, QString());
+    EXPECT_EQ(back.subtitleLanguage, QStringLiteral("en"));
+    EXPECT_EQ(back.parentalLevel, 4);
+    EXPECT_EQ(back.country, QStringLiteral("DE"));
+    EXPECT_EQ(back.display, engine::DisplayPreference::PanScan);
+    EXPECT_EQ(engine::localeLanguageCode(locale), QStringLiteral("fr"));
+}
 
 // A region fixed by the viewer that the disc refuses: a line in words, and no lock-out loop.
 TEST_F(PlayingControl, AFixedRegionTheDiscRefusesIsSaidInWordsAndNothingPlays)
