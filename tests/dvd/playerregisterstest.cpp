@@ -94,19 +94,22 @@ protected:
         control = std::make_unique<DvdEngineControl>(nullptr, options);
         control->resize(640, 480);
     }
+
+    // Plays the row's disc and checks the branch it took: its title, or its menu's colour.
+    void expectTheRowsBranch()
+    {
+        const Row &row = GetParam();
+        play(row.fixture);
+        if (row.title > 0) {
+            EXPECT_TRUE(eventually([&] { return playing(row.title); })) << "title " << row.title;
+        } else {
+            EXPECT_TRUE(showsColour(row.colour));
+            EXPECT_FALSE(playing(1));
+        }
+    }
 };
 
-TEST_P(PlayerRegisters, TheDiscTakesTheBranchForWhatThePlayerAnnounces)
-{
-    const Row &row = GetParam();
-    play(row.fixture);
-    if (row.title > 0) {
-        EXPECT_TRUE(eventually([&] { return playing(row.title); })) << "title " << row.title;
-    } else {
-        EXPECT_TRUE(showsColour(row.colour));
-        EXPECT_FALSE(playing(1));
-    }
-}
+TEST_P(PlayerRegisters, TheDiscTakesTheBranchForWhatThePlayerAnnounces) { expectTheRowsBranch(); }
 
 INSTANTIATE_TEST_SUITE_P(Discs, PlayerRegisters, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
@@ -117,17 +120,7 @@ protected:
     bool throughReaderProcess() const override { return true; }
 };
 
-TEST_P(PlayerRegistersInTheReaderProcess, TheDiscTakesTheSameBranch)
-{
-    const Row &row = GetParam();
-    play(row.fixture);
-    if (row.title > 0) {
-        EXPECT_TRUE(eventually([&] { return playing(row.title); })) << "title " << row.title;
-    } else {
-        EXPECT_TRUE(showsColour(row.colour));
-        EXPECT_FALSE(playing(1));
-    }
-}
+TEST_P(PlayerRegistersInTheReaderProcess, TheDiscTakesTheSameBranch) { expectTheRowsBranch(); }
 
 INSTANTIATE_TEST_SUITE_P(Discs, PlayerRegistersInTheReaderProcess, ::testing::ValuesIn(rows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
