@@ -63,3 +63,9 @@ TEST(FfmpegBuild, TheDeinterlacingGraphsFiltersArePresent)
     for (const char *filter : {"buffer", "buffersink", "bwdif", "format", "scale"})
         EXPECT_NE(avfilter_get_by_name(filter), nullptr) << filter;
 }
+
+TEST(FfmpegBuild, TheSoundSpeedGraphsFiltersArePresent)
+{
+    for (const char *filter : {"abuffer", "abuffersink", "atempo", "aformat", "aresample"})
+        EXPECT_NE(avfilter_get_by_name(filter), nullptr) << filter;
+}
