@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "dvd/engine/pathcall.h"
+#include "platform/offthread/pathcall.h"
 #include "player/discfolder.h"
 
 #include <QUrl>
@@ -68,7 +68,7 @@ CommandLine readCommandLine(const QStringList &arguments)
     if (const QUrl url(path); url.isLocalFile())
         path = url.toLocalFile();
     std::optional<DiscFolderChoice> answer;
-    engine::PathCall check;
+    offthread::PathCall check;
     check.start([path] { return chooseDiscFolder(path); }, [&answer](DiscFolderChoice choice) { answer = std::move(choice); });
     if (!answer)
         return {std::nullopt, std::nullopt, path};

@@ -5,7 +5,7 @@
 #include "bench/benchreport.h"
 #include "bench/decodepipeline.h"
 #include "bench/realtimerun.h"
-#include "dvd/dvderror.h"
+#include "dvd/error/dvderror.h"
 #include "dvd/engine/discinfo.h"
 
 #include <QGuiApplication>

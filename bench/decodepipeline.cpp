@@ -1,6 +1,6 @@
 #include "bench/decodepipeline.h"
 
-#include "dvd/dvderror.h"
+#include "dvd/error/dvderror.h"
 #include "dvd/engine/engine.h"
 
 namespace bench {

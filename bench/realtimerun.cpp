@@ -1,6 +1,6 @@
 #include "bench/realtimerun.h"
 
-#include "dvd/dvderror.h"
+#include "dvd/error/dvderror.h"
 #include "dvd/engine/volume.h"
 
 #include <cstdio>

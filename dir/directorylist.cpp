@@ -1,8 +1,8 @@
 #include "dir/directorylist.h"
 
 #include "dir/volumes.h"
-#include "dvd/engine/directoryreader.h"
-#include "dvd/engine/pathcall.h"
+#include "platform/offthread/directorymover.h"
+#include "platform/offthread/pathcall.h"
 #include "platform/errorreport.h"
 #include "platform/guard.h"
 
@@ -65,7 +65,7 @@ QString joined(const QString &parent, const QString &name)
 } // namespace
 
 DirectoryList::DirectoryList(QWidget *parent)
-    : QListWidget(parent), reader_(new engine::DirectoryReader(this)), readingHint_(new QTimer(this))
+    : QListWidget(parent), reader_(new offthread::DirectoryMover(this)), readingHint_(new QTimer(this))
 {
     setItemDelegate(new IndentingDelegate(this));
     setUniformItemSizes(true);
@@ -76,10 +76,10 @@ DirectoryList::DirectoryList(QWidget *parent)
     readingHint_->setSingleShot(true);
     readingHint_->setInterval(ReadingHintDelayMs);
     connect(readingHint_, &QTimer::timeout, this, &DirectoryList::showReadingHint);
-    connect(reader_, &engine::DirectoryReader::listed, this, [this](const engine::DirectoryReader::Listing &listing) {
+    connect(reader_, &offthread::DirectoryMover::listed, this, [this](const offthread::DirectoryMover::Listing &listing) {
         platform::guard([&] { directoryRead(listing); });
     });
-    connect(reader_, &engine::DirectoryReader::entered, this,
+    connect(reader_, &offthread::DirectoryMover::entered, this,
             [](quint64, const QString &directory, const QString &error) {
                 // Checked when it was read, so a change of permissions in between: said, and
                 // the list stays (SetDirectory takes the list's directory, not the process's).
@@ -124,7 +124,7 @@ void DirectoryList::startReading(const QString &directory, bool quiet, bool file
     // Play's patience: a local disk answers at once, so the move (or its error report) happens
     // before this returns, inside the dialog's creation; a volume that does not answer leaves it
     // to come later.
-    reader_->awaitListing(engine::PathCall::DefaultPatience);
+    reader_->awaitListing(offthread::PathCall::DefaultPatience);
 }
 
 void DirectoryList::cancelMove()
@@ -141,7 +141,7 @@ bool DirectoryList::moving() const
     return reader_->busy();
 }
 
-void DirectoryList::directoryRead(const engine::DirectoryReader::Listing &listing)
+void DirectoryList::directoryRead(const offthread::DirectoryMover::Listing &listing)
 {
     if (listing.request != request_)
         return;

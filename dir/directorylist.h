@@ -4,13 +4,13 @@
 // directory's subdirectories; opening an entry (double click, Enter) makes it current, and the
 // current directory's entry is kept in view. Moving the list also makes the directory the
 // process's current directory. UI thread only; what a move asks of the file system is asked
-// off it (engine::DirectoryReader), so that a volume that does not answer leaves the dialog
+// off it (offthread::DirectoryMover), so that a volume that does not answer leaves the dialog
 // working: a move waits Play's short patience for the answer (so that on a disk that answers it
 // is done, or reported, before setDirectory returns); past it the list stays where it was, says
 // after a moment which directory it is reading, and a newer move, or the dialog's closing,
 // simply drops the move under way.
 
-#include "dvd/engine/directoryreader.h"
+#include "platform/offthread/directorymover.h"
 
 #include <QListWidget>
 #include <QString>
@@ -72,7 +72,7 @@ protected:
 
 private:
     void startReading(const QString &directory, bool quiet, bool fileToFolder = false);
-    void directoryRead(const engine::DirectoryReader::Listing &listing);
+    void directoryRead(const offthread::DirectoryMover::Listing &listing);
     void showEntries(const QString &directory, const QStringList &subdirectories);
     void showReadingHint();
     void hideReadingHint();
@@ -80,7 +80,7 @@ private:
     void openLater(int row);
 
     QString current_;  // "/" separators, cleaned, absolute
-    engine::DirectoryReader *reader_;
+    offthread::DirectoryMover *reader_;
     QTimer *readingHint_;
     quint64 request_ = 0;    // the read under way, 0 for none
     QString reading_;        // the directory it reads

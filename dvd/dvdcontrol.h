@@ -10,7 +10,7 @@
 // Threads: every operation is called on the user-interface thread, and OnShowMenu is always
 // emitted there.
 
-#include "dvd/dvderror.h"
+#include "dvd/error/dvderror.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // What a path handed to the program stands for: a disc folder, a disc image or a drive to play,
 // or nothing playable. Used for the command line, a path dropped on the window and Play's own
 // check of DVDDir. A stat, a listing and, for a file, one read of its volume descriptor: a volume
-// that hangs can hold any of them for good, so the window asks through engine::PathCall. Any thread.
+// that hangs can hold any of them for good, so the window asks through offthread::PathCall. Any thread.
 
 #include <QString>
 

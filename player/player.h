@@ -4,7 +4,7 @@
 // at creation and writes it at destruction. UI thread only.
 
 #include "dvd/dvdcontrol.h"
-#include "dvd/engine/pathcall.h"
+#include "platform/offthread/pathcall.h"
 #include "player/discfolder.h"
 
 #include <QString>
@@ -94,7 +94,7 @@ private:
     QString executableDirectory_;
     NavigationMenu *navigation_ = nullptr;
     // The file-system check a Play or a handed-over folder waits for; one at a time.
-    engine::PathCall folderCheck_;
+    offthread::PathCall folderCheck_;
     // Bumped whenever a pending Play is dropped, so that a drop still waiting for its turn in
     // the event loop is dropped with it.
     quint64 dropRequest_ = 0;

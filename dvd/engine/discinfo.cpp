@@ -1,6 +1,6 @@
 #include "dvd/engine/discinfo.h"
 
-#include "dvd/dvderror.h"
+#include "dvd/error/dvderror.h"
 #include "dvd/engine/encryption.h"
 #include "dvd/engine/enginelog.h"
 

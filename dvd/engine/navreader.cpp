@@ -1,9 +1,9 @@
 #include "dvd/engine/navreader.h"
 
-#include "dvd/dvderror.h"
+#include "dvd/error/dvderror.h"
 #include "dvd/engine/audiodecoder.h"
 #include "dvd/engine/enginelog.h"
-#include "dvd/engine/lingeringthreads.h"
+#include "platform/offthread/lingeringthreads.h"
 #include "dvd/engine/readfailure.h"
 
 #include <QDir>
@@ -143,7 +143,7 @@ void NavReader::stop()
     if (finished)
         m_thread.join();
     else
-        LingeringThreads::instance().adopt(std::move(m_thread)); // inside a disc read
+        offthread::LingeringThreads::instance().adopt(std::move(m_thread)); // inside a disc read
 }
 
 template <class Call>

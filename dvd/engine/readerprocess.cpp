@@ -2,7 +2,7 @@
 
 #include "dvd/engine/discdamage.h"
 #include "dvd/engine/enginelog.h"
-#include "dvd/engine/lingeringthreads.h"
+#include "platform/offthread/lingeringthreads.h"
 
 #include <QFile>
 #include <cerrno>
@@ -148,7 +148,7 @@ void ReaderProcess::stop()
     if (m_finished)
         m_thread.join();
     else
-        LingeringThreads::instance().adopt(std::move(m_thread));
+        offthread::LingeringThreads::instance().adopt(std::move(m_thread));
 }
 
 template <class Call>

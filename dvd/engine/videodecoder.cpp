@@ -1,6 +1,6 @@
 #include "dvd/engine/videodecoder.h"
 
-#include "dvd/dvderror.h"
+#include "dvd/error/dvderror.h"
 #include "dvd/engine/enginelog.h"
 
 namespace engine {

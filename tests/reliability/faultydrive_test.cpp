@@ -12,7 +12,7 @@
 #include "watchdog.h"
 
 #include "dvd/engine/engine.h"
-#include "dvd/engine/lingeringthreads.h"
+#include "platform/offthread/lingeringthreads.h"
 #include "fixtures.h"
 #include "player/navigationmenu.h"
 
@@ -65,7 +65,7 @@ protected:
     // Nothing of the player's may outlive the test: its reader is joined once its read returns.
     void expectNoThreadLeft()
     {
-        EXPECT_TRUE(engine::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
+        EXPECT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
         EXPECT_TRUE(reliability::pumpUntil([&] { return reliability::threadCount() <= m_threadsBefore; }, reliability::hangLimit(10s)))
             << reliability::threadCount() << " threads, " << m_threadsBefore << " before";
     }

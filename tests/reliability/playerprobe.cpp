@@ -3,10 +3,13 @@
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/engine.h"
 #include "dvd/engine/navreader.h"
+#include "platform/offthread/directorymover.h"
+#include "platform/offthread/pathcall.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +34,52 @@ std::chrono::microseconds timed(F &&action)
 } // namespace
 
 int threadCount() { return entries("/proc/self/task"); }
+
+namespace {
+
+QStringList threadNames()
+{
+    QStringList names;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+const QStringList &workerNames()
+{
+    static const QStringList names{QString::fromLatin1(offthread::PathCall::WorkerName),
+                                   QString::fromLatin1(offthread::DirectoryMover::ListingWorkerName),
+                                   QString::fromLatin1(offthread::DirectoryMover::EnteringWorkerName)};
+    return names;
+}
+
+} // namespace
+
+int threadCountBesidesWorkers()
+{
+    int count = 0;
+    for (const QString &name : threadNames())
+        count += workerNames().contains(name) ? 0 : 1;
+    return count;
+}
+
+int threadsNamed(const QString &name) { return int(threadNames().count(name)); }
+
+bool workersSettled(int before, std::chrono::milliseconds timeout)
+{
+    return pumpUntil(
+        [&] {
+            for (const QString &name : workerNames())
+                if (threadsNamed(name) > 1)
+                    return false;
+            return threadCountBesidesWorkers() <= before;
+        },
+        timeout);
+}
 
 int openFdCount() { return entries("/proc/self/fd") - 1; } // less the one listing it
 

@@ -18,6 +18,12 @@
 namespace reliability {
 
 int threadCount(); // entries of /proc/self/task
+// The window's standing workers (platform/offthread/) stay for the process's life by design:
+// the threads besides them, and how many carry each worker's name (one once nothing is stuck).
+int threadCountBesidesWorkers();
+int threadsNamed(const QString &name);
+// Threads besides the workers back to `before`, and one thread at most per worker.
+bool workersSettled(int before, std::chrono::milliseconds timeout);
 int openFdCount(); // entries of /proc/self/fd
 
 // Runs the UI event loop until `condition` holds or `timeout` passes; false on timeout.

@@ -13,8 +13,8 @@
 #include "dir/dirdialog.h"
 #include "dir/directorylist.h"
 #include "dir/volumeselector.h"
-#include "dvd/engine/lingeringthreads.h"
-#include "dvd/engine/pathcall.h"
+#include "platform/offthread/lingeringthreads.h"
+#include "platform/offthread/pathcall.h"
 #include "tests/support/qtprinters.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -38,7 +38,7 @@ namespace {
 
 // A move waits Play's short patience for the volume before it goes back to the loop; beyond that,
 // a turning loop on a loaded machine stays far below this, and a wait on the volume does not.
-qint64 freezeMs() { return engine::PathCall::DefaultPatience.count() + 150 * reliability::hangLimit(1s).count(); }
+qint64 freezeMs() { return offthread::PathCall::DefaultPatience.count() + 150 * reliability::hangLimit(1s).count(); }
 
 void pumpFor(std::chrono::milliseconds time)
 {
@@ -80,7 +80,7 @@ protected:
     {
         faultydrive_clear();
         dialog.reset();
-        engine::LingeringThreads::instance().settle(std::chrono::seconds(10));
+        offthread::LingeringThreads::instance().settle(std::chrono::seconds(10));
         QDir::setCurrent(previousCurrent_);
     }
 
@@ -112,9 +112,9 @@ protected:
     // Nothing of the dialog's may outlive the test once the volume answers.
     void expectNoThreadLeft(int threadsBefore)
     {
-        EXPECT_TRUE(engine::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
-        EXPECT_TRUE(reliability::pumpUntil([&] { return reliability::threadCount() <= threadsBefore; }, reliability::hangLimit(10s)))
-            << reliability::threadCount() << " threads, " << threadsBefore << " before";
+        EXPECT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
+        EXPECT_TRUE(reliability::workersSettled(threadsBefore, reliability::hangLimit(10s)))
+            << reliability::threadCountBesidesWorkers() << " threads besides the workers, " << threadsBefore << " before";
     }
 
     RecordingDialogs dialogs;
@@ -158,7 +158,7 @@ TEST_P(BlockedDirectory, TheDialogKeepsWorkingAndTheNewestChoiceWins)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list().moving(); }, 10000));
     ASSERT_EQ(list().directory(), native(startDir));
-    const int threadsBefore = reliability::threadCount();
+    const int threadsBefore = reliability::threadCountBesidesWorkers();
     const QString startRoot = volumes().currentRoot();
     const int startEntries = list().count();
 
@@ -239,7 +239,7 @@ TEST_P(BlockedDirectory, TheDialogKeepsWorkingAndTheNewestChoiceWins)
         EXPECT_EQ(processCurrent(), QDir(stuckDir).canonicalPath());
     } else {
         // A late answer to a dropped request changes nothing.
-        ASSERT_TRUE(engine::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
+        ASSERT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
         pumpFor(200ms);
         const QString expected = action == Action::OpenAnother ? otherDir : startDir;
         EXPECT_EQ(processCurrent(), QDir(expected).canonicalPath());
@@ -273,7 +273,7 @@ TEST_F(HeldUpAtCreation, TheCreationWaitsOnlyThePatienceAndTheListMovesOnceItAns
 {
     reliability::Watchdog watchdog("HeldUpAtCreation", reliability::hangLimit(60s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list().moving(); }, 10000));
-    const int threadsBefore = reliability::threadCount();
+    const int threadsBefore = reliability::threadCountBesidesWorkers();
     faultydrive_add_path(QFile::encodeName(stuckDir).constData(), FaultyDriveBlock, 0, 0);
     const int uiCallsBefore = faultydrive_main_thread_path_calls();
 
@@ -306,7 +306,7 @@ TEST_F(HeldUpEntering, TheProcessEndsInTheNewerDirectoryWhicheverReturnsFirst)
     reliability::Watchdog watchdog("HeldUpEntering", reliability::hangLimit(60s));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list().moving(); }, 10000));
-    const int threadsBefore = reliability::threadCount();
+    const int threadsBefore = reliability::threadCountBesidesWorkers();
 
     // Read and listed at once; only making it the process's current directory hangs.
     faultydrive_add_path_calls(QFile::encodeName(stuckDir).constData(), FaultyDriveEntering, FaultyDriveBlock, 0, 0);
@@ -327,7 +327,7 @@ TEST_F(HeldUpEntering, TheProcessEndsInTheNewerDirectoryWhicheverReturnsFirst)
 
     faultydrive_clear();
     ASSERT_TRUE(reliability::pumpUntil([&] { return !list().moving(); }, reliability::hangLimit(10s)));
-    ASSERT_TRUE(engine::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
+    ASSERT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
     pumpFor(100ms);
     EXPECT_EQ(processCurrent(), QDir(startDir).canonicalPath()) << "the older entering landed last";
     EXPECT_EQ(list().directory(), native(startDir));
@@ -357,7 +357,7 @@ TEST_P(LateRefusal, IsReportedAndTheListTheVolumeAndTheProcessStayWhereTheyWere)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list().moving(); }, 10000));
     const QString startRoot = volumes().currentRoot();
     const int startEntries = list().count();
-    const int threadsBefore = reliability::threadCount();
+    const int threadsBefore = reliability::threadCountBesidesWorkers();
 
     // Longer than the list waits before it says what it is reading.
     faultydrive_add_path(QFile::encodeName(stuckDir).constData(), FaultyDriveFail, DirectoryList::ReadingHintDelayMs + 400,

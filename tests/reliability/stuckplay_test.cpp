@@ -14,8 +14,8 @@
 #include "app/commandline.h"
 #include "dir/dirdialog.h"
 #include "dir/directorylist.h"
-#include "dvd/engine/lingeringthreads.h"
-#include "dvd/engine/pathcall.h"
+#include "platform/offthread/lingeringthreads.h"
+#include "platform/offthread/pathcall.h"
 #include "player/player.h"
 #include "tests/dir/dialogrunner.h"
 #include "tests/support/qtprinters.h"
@@ -47,7 +47,7 @@ namespace {
 
 // Play waits its short patience for the folder before it goes back to the loop; beyond that, a
 // turning loop on a loaded machine stays far below this, and a wait on the volume does not.
-qint64 freezeMs() { return engine::PathCall::DefaultPatience.count() + 150 * reliability::hangLimit(1s).count(); }
+qint64 freezeMs() { return offthread::PathCall::DefaultPatience.count() + 150 * reliability::hangLimit(1s).count(); }
 
 void pumpFor(std::chrono::milliseconds time)
 {
@@ -117,7 +117,7 @@ protected:
     {
         faultydrive_clear();
         form.reset();
-        engine::LingeringThreads::instance().settle(std::chrono::seconds(10));
+        offthread::LingeringThreads::instance().settle(std::chrono::seconds(10));
     }
 
     // Drops `path` on the middle of the video area, as a file manager's drag ends.
@@ -166,7 +166,7 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
     const Start start = startOf(row);
     reliability::Watchdog watchdog(std::string("StuckPlay ") + toString(row), reliability::hangLimit(60s));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    const int threadsBefore = reliability::threadCount();
+    const int threadsBefore = reliability::threadCountBesidesWorkers();
     const QString savedDir = form->DVDDir;
     const QStringList played{QStringLiteral("DVDDirectory(") + dvdDir + QLatin1Char(')'), "Play", "PostStartCall"};
 
@@ -246,7 +246,7 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
         ASSERT_TRUE(reliability::pumpUntil([&] { return form->IsPlaying; }, reliability::hangLimit(10s)))
             << "the folder answered, but nothing played";
     }
-    ASSERT_TRUE(engine::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
+    ASSERT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
     // Long enough for a late answer that should have been dropped to arrive.
     pumpFor(200ms);
     switch (row) {
@@ -286,9 +286,9 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
                 static_cast<long long>(heldGap));
 
     form.reset();
-    EXPECT_TRUE(engine::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
-    EXPECT_TRUE(reliability::pumpUntil([&] { return reliability::threadCount() <= threadsBefore; }, reliability::hangLimit(10s)))
-        << reliability::threadCount() << " threads, " << threadsBefore << " before";
+    EXPECT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
+    EXPECT_TRUE(reliability::workersSettled(threadsBefore, reliability::hangLimit(10s)))
+        << reliability::threadCountBesidesWorkers() << " threads besides the workers, " << threadsBefore << " before";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, StuckPlay,

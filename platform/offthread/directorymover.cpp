@@ -1,6 +1,6 @@
-#include "dvd/engine/directoryreader.h"
+#include "platform/offthread/directorymover.h"
 
-#include "dvd/engine/lingeringthreads.h"
+#include "platform/offthread/worker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,11 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace engine {
+namespace offthread {
 
-struct DirectoryReader::Shared {
+struct DirectoryMover::Shared {
     std::mutex mutex;
-    DirectoryReader *receiver = nullptr;  // under mutex; null once the reader is gone
+    DirectoryMover *receiver = nullptr;  // under mutex; null once the mover is gone
     quint64 newestRequest = 0;            // under mutex; 0 when none is wanted
     quint64 newestEntering = 0;           // under mutex
     quint64 postedRequest = 0;            // under mutex; the newest request whose listing is posted
@@ -29,7 +29,7 @@ struct DirectoryReader::Shared {
 
 // An open directory: entering through it (fchdir) needs no second walk down its path, and it
 // stays the directory that was checked and listed.
-class DirectoryReader::Descriptor {
+class DirectoryMover::Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
     ~Descriptor() { ::close(m_fd); }
@@ -42,6 +42,18 @@ private:
 };
 
 namespace {
+
+Worker &listings()
+{
+    static Worker worker(DirectoryMover::ListingWorkerName);
+    return worker;
+}
+
+Worker &enterings()
+{
+    static Worker worker(DirectoryMover::EnteringWorkerName);
+    return worker;
+}
 
 // The reasons in the dialog's own words for the common cases, the system's for the rest.
 QString reasonFor(int error)
@@ -56,57 +68,42 @@ QString reasonFor(int error)
 
 } // namespace
 
-DirectoryReader::DirectoryReader(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
+DirectoryMover::DirectoryMover(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
 {
     m_shared->receiver = this;
 }
 
-DirectoryReader::~DirectoryReader()
+DirectoryMover::~DirectoryMover()
 {
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->receiver = nullptr;
-    }
-    // A call that has not returned keeps its thread; LingeringThreads joins it once it does.
-    for (Worker &worker : m_workers)
-        LingeringThreads::instance().adopt(std::move(worker.thread));
+    // A call under way finishes on its worker; its answer goes nowhere.
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->receiver = nullptr;
 }
 
-void DirectoryReader::start(std::function<void()> work)
+quint64 DirectoryMover::read(const QString &directory)
 {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([work = std::move(work), done] {
-        work();
-        done->store(true);
-    });
-    m_workers.push_back({std::move(thread), std::move(done)});
-}
-
-void DirectoryReader::releaseFinished()
-{
-    // Handed over rather than joined here: a finished thread may still be on its way out, and
-    // this thread waits for nobody.
-    for (auto it = m_workers.begin(); it != m_workers.end();) {
-        if (it->done->load()) {
-            LingeringThreads::instance().adopt(std::move(it->thread));
-            it = m_workers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-quint64 DirectoryReader::read(const QString &directory)
-{
-    releaseFinished();
     const quint64 request = ++m_lastRequest;
     {
         std::lock_guard lock(m_shared->mutex);
         m_shared->newestRequest = request;
     }
-    start([shared = m_shared, request, directory] {
-        Listing listing{request, directory, {}, {}};
+    // Filled by the call, read by its report on the same thread.
+    struct Answer {
+        Listing listing;
         std::shared_ptr<Descriptor> handle;
+        bool read = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    answer->listing = Listing{request, directory, {}, {}};
+    listings().post([shared = m_shared, request, directory, answer] {
+        {
+            // Superseded before its turn (behind a stuck one): not asked at all.
+            std::lock_guard lock(shared->mutex);
+            if (shared->newestRequest != request)
+                return;
+        }
+        Listing &listing = answer->listing;
+        std::shared_ptr<Descriptor> &handle = answer->handle;
         // The dialog's questions in its order - is it there, a directory, listable, then can it
         // be entered - each refusal in the system's reason (a directory behind one that may not
         // be searched is refused, not missing).
@@ -132,11 +129,16 @@ quint64 DirectoryReader::read(const QString &directory)
         }
         if (!listing.error.isEmpty())
             handle.reset();
+        answer->read = true;
+    }, [shared = m_shared, request, answer] {
         std::lock_guard lock(shared->mutex);
-        if (shared->receiver && shared->newestRequest == request) {
-            DirectoryReader *receiver = shared->receiver;
+        if (answer->read && shared->receiver && shared->newestRequest == request) {
+            DirectoryMover *receiver = shared->receiver;
             QMetaObject::invokeMethod(
-                receiver, [receiver, listing, handle] { receiver->answerListing(listing, handle); },
+                receiver,
+                [receiver, listing = std::move(answer->listing), handle = std::move(answer->handle)] {
+                    receiver->answerListing(listing, handle);
+                },
                 Qt::QueuedConnection);
             shared->postedRequest = request;
             shared->posted.notify_all();
@@ -146,7 +148,7 @@ quint64 DirectoryReader::read(const QString &directory)
     return request;
 }
 
-void DirectoryReader::awaitListing(std::chrono::milliseconds patience)
+void DirectoryMover::awaitListing(std::chrono::milliseconds patience)
 {
     const quint64 request = m_reading;
     if (request == 0)
@@ -156,13 +158,12 @@ void DirectoryReader::awaitListing(std::chrono::milliseconds patience)
         if (!m_shared->posted.wait_for(lock, patience, [&] { return m_shared->postedRequest == request; }))
             return;
     }
-    // The answer is in this reader's queue: taken out now, with whatever was queued before it.
+    // The answer is in this mover's queue: taken out now, with whatever was queued before it.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-void DirectoryReader::answerListing(Listing listing, std::shared_ptr<Descriptor> directory)
+void DirectoryMover::answerListing(Listing listing, std::shared_ptr<Descriptor> directory)
 {
-    releaseFinished();
     if (listing.request != m_reading)
         return;  // cancelled after it was posted
     m_reading = 0;
@@ -174,9 +175,8 @@ void DirectoryReader::answerListing(Listing listing, std::shared_ptr<Descriptor>
     emit listed(listing);
 }
 
-void DirectoryReader::enter(quint64 request)
+void DirectoryMover::enter(quint64 request)
 {
-    releaseFinished();
     if (request != m_listed || !m_listedHandle)
         return;
     std::shared_ptr<Descriptor> handle = std::move(m_listedHandle);
@@ -185,9 +185,14 @@ void DirectoryReader::enter(quint64 request)
         std::lock_guard lock(m_shared->mutex);
         m_shared->newestEntering = request;
     }
-    start([shared = m_shared, request, directory = m_listedDirectory, handle] {
+    struct Answer {
         QString error;
         bool entered = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    enterings().post([shared = m_shared, request, handle, answer] {
+        QString &error = answer->error;
+        bool &entered = answer->entered;
         {
             // One change at a time, each only while it is still the newest: an older one held up
             // in the kernel finishes before a newer one starts, never after it.
@@ -203,27 +208,28 @@ void DirectoryReader::enter(quint64 request)
                     error = reasonFor(errno);
             }
         }
+    }, [shared = m_shared, request, directory = m_listedDirectory, answer] {
         std::lock_guard lock(shared->mutex);
-        if (entered && shared->receiver && shared->newestEntering == request) {
-            DirectoryReader *receiver = shared->receiver;
+        if (answer->entered && shared->receiver && shared->newestEntering == request) {
+            DirectoryMover *receiver = shared->receiver;
             QMetaObject::invokeMethod(
-                receiver, [receiver, request, directory, error] { receiver->answerEntering(request, directory, error); },
+                receiver,
+                [receiver, request, directory, error = answer->error] { receiver->answerEntering(request, directory, error); },
                 Qt::QueuedConnection);
         }
     });
     m_entering = request;
 }
 
-void DirectoryReader::answerEntering(quint64 request, const QString &directory, const QString &error)
+void DirectoryMover::answerEntering(quint64 request, const QString &directory, const QString &error)
 {
-    releaseFinished();
     if (request != m_entering)
         return;
     m_entering = 0;
     emit entered(request, directory, error);
 }
 
-void DirectoryReader::cancel()
+void DirectoryMover::cancel()
 {
     std::lock_guard lock(m_shared->mutex);
     if (m_shared->newestRequest == m_reading)
@@ -231,4 +237,4 @@ void DirectoryReader::cancel()
     m_reading = 0;
 }
 
-} // namespace engine
+} // namespace offthread

@@ -1,9 +1,9 @@
 #pragma once
 // LingeringThreads: the owner of reader threads that were still inside a disc read when their
-// playback was stopped, and of the directory reader's and the path calls' threads
-// (directoryreader.h, pathcall.h) once their owner is gone or their answer is in. Stop must
-// never wait for the drive, so such a thread is handed over here; one closer thread joins them,
-// in order, as their reads return and they release their handles. At normal exit whatever has
+// playback was stopped, and of workers' threads found stuck in a call (worker.h). Stop must
+// never wait for the drive, nor a later call for a stuck one, so such a thread is handed over
+// here; one closer thread ("lingering") joins them, in order, as their calls return and they
+// release their handles. At normal exit whatever has
 // finished is joined; a read that never returns cannot be waited for, and its thread is left to
 // the end of the process (logged). The closer ends when it has nothing left to join; the next
 // adoption starts another.
@@ -18,7 +18,7 @@
 #include <mutex>
 #include <thread>
 
-namespace engine {
+namespace offthread {
 
 class LingeringThreads {
 public:
@@ -43,4 +43,4 @@ private:
     std::thread m_closer;
 };
 
-} // namespace engine
+} // namespace offthread

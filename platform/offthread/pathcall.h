@@ -7,9 +7,9 @@
 // UI thread, unless the call was cancelled, replaced or destroyed first. Nothing here ever waits
 // longer than the patience: cancel() and the destructor return at once.
 //
-// Threads: each call runs on a thread of its own, handed to LingeringThreads once the call has
-// ended for the caller (a call that never returns stays there). The call's thread and the
-// PathCall share m_shared, which outlives both: Shared::mutex guards every field of it (the call
+// Threads: the calls run on the "folder check" Worker, one thread for every PathCall of the
+// process (a fresh one when a call is stuck; worker.h). The worker and the PathCall share
+// m_shared, which outlives both: Shared::mutex guards every field of it (the call
 // wanted, whether it has answered, whether its answer is to be posted, and `receiver`, cleared by
 // the destructor so that nothing is posted to a PathCall that is gone); Shared::answered signals
 // an answer. The rest is the caller's thread only.
@@ -20,22 +20,23 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
-namespace engine {
+namespace offthread {
 
 class PathCall {
 public:
     static constexpr std::chrono::milliseconds DefaultPatience{100};
+    // The name of the worker thread every PathCall's calls run on.
+    static constexpr const char *WorkerName = "folder check";
 
     explicit PathCall(std::chrono::milliseconds patience = DefaultPatience);
     ~PathCall();
     PathCall(const PathCall &) = delete;
     PathCall &operator=(const PathCall &) = delete;
 
-    // Runs `work` (which may block on the file system) on a thread of its own and gives its
+    // Runs `work` (which may block on the file system) on the folder-check worker and gives its
     // result to `then` on this thread: before start() returns when it answers within the
     // patience, otherwise from the event loop once it answers. A call still pending is dropped
     // first. `then` may start the next call.
@@ -65,10 +66,9 @@ private:
     std::chrono::milliseconds m_patience;
     std::shared_ptr<Shared> m_shared;
     QObject m_receiver;  // the queued answers' context: they are dropped with it
-    std::thread m_thread;
     std::function<void()> m_then;
     quint64 m_lastCall = 0;
     bool m_pending = false;
 };
 
-} // namespace engine
+} // namespace offthread

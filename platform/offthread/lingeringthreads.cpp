@@ -1,8 +1,14 @@
-#include "dvd/engine/lingeringthreads.h"
+#include "platform/offthread/lingeringthreads.h"
 
-#include "dvd/engine/enginelog.h"
+#include <QLoggingCategory>
 
-namespace engine {
+#include <pthread.h>
+
+namespace offthread {
+
+namespace {
+Q_LOGGING_CATEGORY(lcLingering, "offthread", QtInfoMsg)
+}
 
 LingeringThreads &LingeringThreads::instance()
 {
@@ -27,6 +33,7 @@ void LingeringThreads::adopt(std::thread thread)
 void LingeringThreads::closeAll()
 {
     // Ends when nothing is left to join, so that no thread of ours idles for the process's life.
+    pthread_setname_np(pthread_self(), "lingering");
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_pending.empty()) {
@@ -66,7 +73,7 @@ LingeringThreads::~LingeringThreads()
         return;
     }
     // A drive that never answers: its reader cannot be joined, and the process ends around it.
-    qCWarning(lcNav) << "a disc or directory read did not return before exit;" << count() << "thread(s) left behind";
+    qCWarning(lcLingering) << "a disc or directory read did not return before exit;" << count() << "thread(s) left behind";
     std::lock_guard lock(m_mutex);
     for (std::thread &thread : m_pending)
         thread.detach();
@@ -75,4 +82,4 @@ LingeringThreads::~LingeringThreads()
         m_closer.detach();
 }
 
-} // namespace engine
+} // namespace offthread

@@ -1,13 +1,23 @@
-#include "dvd/engine/pathcall.h"
+#include "platform/offthread/pathcall.h"
 
-#include "dvd/engine/lingeringthreads.h"
+#include "platform/offthread/worker.h"
 
 #include <QMetaObject>
 
 #include <condition_variable>
 #include <mutex>
 
-namespace engine {
+namespace offthread {
+
+namespace {
+
+Worker &folderChecks()
+{
+    static Worker worker(PathCall::WorkerName);
+    return worker;
+}
+
+} // namespace
 
 struct PathCall::Shared {
     std::mutex mutex;
@@ -40,10 +50,15 @@ void PathCall::startErased(std::function<void()> work, std::function<void()> the
         m_shared->done = false;
         m_shared->late = false;
     }
-    m_thread = std::thread([shared = m_shared, call, work = std::move(work)]() mutable {
-        work();
+    auto stillWanted = [shared = m_shared, call] {
         std::lock_guard lock(shared->mutex);
-        if (shared->wanted != call)
+        return shared->wanted == call;
+    };
+    // Set once the work has returned (a work that threw gives no answer; the worker logs it).
+    auto answered = std::make_shared<bool>(false);
+    auto report = [shared = m_shared, call, answered] {
+        std::lock_guard lock(shared->mutex);
+        if (!*answered || shared->wanted != call)
             return;  // dropped meanwhile
         shared->done = true;
         if (shared->late && shared->receiver) {
@@ -52,7 +67,16 @@ void PathCall::startErased(std::function<void()> work, std::function<void()> the
                 &receiver->m_receiver, [receiver, call] { receiver->answerLate(call); }, Qt::QueuedConnection);
         }
         shared->answered.notify_all();
-    });
+    };
+    // A call dropped before its turn (behind a stuck one) is not asked at all.
+    folderChecks().post(
+        [stillWanted, answered, work = std::move(work)]() mutable {
+            if (stillWanted()) {
+                work();
+                *answered = true;
+            }
+        },
+        std::move(report));
     m_then = std::move(then);
     m_pending = true;
 
@@ -82,8 +106,6 @@ std::function<void()> PathCall::finish()
         m_shared->wanted = 0;
     }
     m_pending = false;
-    if (m_thread.joinable())
-        LingeringThreads::instance().adopt(std::move(m_thread));
     return std::exchange(m_then, {});
 }
 
@@ -95,9 +117,7 @@ void PathCall::cancel()
     }
     m_pending = false;
     m_then = {};
-    // Still inside its call or on its way out: either way nobody here waits for it.
-    if (m_thread.joinable())
-        LingeringThreads::instance().adopt(std::move(m_thread));
+    // Still inside its call or not yet started: either way nobody here waits for it.
 }
 
-} // namespace engine
+} // namespace offthread

@@ -1,33 +1,30 @@
 #pragma once
-// DirectoryReader: what the directory dialog asks of the file system when it moves to a
+// DirectoryMover: what the directory dialog asks of the file system when it moves to a
 // directory - whether it is there, is a directory this process may list and enter, its
 // subdirectories, and then entering it - done off the UI thread, because a hung network mount
 // or a drive retrying a bad disc can hold any of these calls for good. Answers come back to the
-// reader's own thread as queued calls; a newer request supersedes an older one, whose answer
+// mover's own thread as queued calls; a newer request supersedes an older one, whose answer
 // is then never given.
 //
-// Threads: each request, and each entering, runs on a thread of its own that ends when its
-// calls return; the reader keeps them and hands them to LingeringThreads once they have
-// answered or when it is destroyed (its destructor never waits). They share m_shared with it,
-// which outlives the reader: Shared::mutex guards `receiver` (cleared by the destructor, so
-// no answer is posted to a reader that is gone) and the request numbers, and Shared::posted
-// tells a reader waiting in awaitListing that an answer is in its queue; Shared::entering
+// Threads: the requests run on the "dir listing" Worker and the enterings on the "dir entering"
+// one, shared by every mover of the process (a fresh thread only when a call is stuck;
+// worker.h); the destructor never waits. The workers' calls share m_shared with the mover,
+// which outlives it: Shared::mutex guards `receiver` (cleared by the destructor, so
+// no answer is posted to a mover that is gone) and the request numbers, and Shared::posted
+// tells a mover waiting in awaitListing that an answer is in its queue; Shared::entering
 // serialises the changes of the process's current directory, so the newest one is the last.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
-namespace engine {
+namespace offthread {
 
-class DirectoryReader : public QObject {
+class DirectoryMover : public QObject {
     Q_OBJECT
 public:
     struct Listing {
@@ -38,8 +35,12 @@ public:
         bool isFile = false;         // it is there but no directory (a disc image, a device)
     };
 
-    explicit DirectoryReader(QObject *parent = nullptr);
-    ~DirectoryReader() override;
+    // The worker threads every mover's listings and enterings run on.
+    static constexpr const char *ListingWorkerName = "dir listing";
+    static constexpr const char *EnteringWorkerName = "dir entering";
+
+    explicit DirectoryMover(QObject *parent = nullptr);
+    ~DirectoryMover() override;
 
     // Reads `directory` (absolute, "/" separators) and answers with listed(). Any earlier
     // request is dropped. Returns the request's number.
@@ -62,7 +63,7 @@ public:
     bool busy() const { return m_reading != 0 || m_entering != 0; }
 
 signals:
-    void listed(const engine::DirectoryReader::Listing &listing);
+    void listed(const offthread::DirectoryMover::Listing &listing);
     // `error` empty when the directory is now the process's current directory.
     void entered(quint64 request, const QString &directory, const QString &error);
 
@@ -72,16 +73,8 @@ private:
 
     void answerListing(Listing listing, std::shared_ptr<Descriptor> directory);
     void answerEntering(quint64 request, const QString &directory, const QString &error);
-    void start(std::function<void()> work);
-    void releaseFinished();
-
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
 
     std::shared_ptr<Shared> m_shared;
-    std::vector<Worker> m_workers;
     quint64 m_lastRequest = 0;  // numbers only grow: a later request or entering has a greater one
     quint64 m_reading = 0;   // the request under way, 0 for none
     quint64 m_entering = 0;  // the newest entering under way, 0 for none
@@ -91,4 +84,4 @@ private:
     std::shared_ptr<Descriptor> m_listedHandle;
 };
 
-} // namespace engine
+} // namespace offthread
