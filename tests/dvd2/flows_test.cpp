@@ -1,7 +1,7 @@
 // What a viewer does in the first minutes, on the folders authored like real discs, one table per
 // kind of flow: calling a disc menu from anywhere, a chosen stream holding to the end and across
 // the changes the disc makes, the transport buttons in every state, the popup's titles while a
-// menu shows. Every row starts from a fresh control.
+// menu shows. Every row is a test of its own, on a fresh control.
 
 #include "angles.h"
 #include "controlharness.h"
@@ -9,7 +9,9 @@
 #include "tests/dvd/mediacheck.h"
 
 #include <QMenu>
+#include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,6 @@ constexpr int kTones[] = {440, 550, 880, 1320};
 
 class Flows : public ControlHarness {
 protected:
-    void fresh()
-    {
-        control.reset();
-        capture = nullptr;
-        SetUp();
-    }
-
     // First play ends in the root menu, a still with button 1 selected.
     bool atRootMenu()
     {
@@ -137,6 +132,37 @@ protected:
     }
 };
 
+// One table of flows: every row is a test of its own (a fresh control, run in parallel with the
+// others), named after the row's words.
+template <typename Row>
+class FlowsTable : public Flows, public ::testing::WithParamInterface<Row> {};
+
+template <typename Row>
+std::string rowName(const ::testing::TestParamInfo<Row> &info)
+{
+    std::string name;
+    bool wordStart = true;
+    for (const char *c = info.param.name; *c; ++c) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        if (ch == '\'')
+            continue; // "disc's" is one word
+        if (!std::isalnum(ch)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? char(std::toupper(ch)) : char(ch);
+        wordStart = false;
+    }
+    return name;
+}
+
+template <typename Row>
+    requires requires(const Row &row) { row.name; }
+void PrintTo(const Row &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Every menu call from every place: the menu shows and its buttons work.
 
@@ -149,69 +175,69 @@ struct MenuRow {
     int menu;  // 2 title menu (VMGM), 3 root menu (title set 1)
 };
 
-TEST_F(Flows, EveryMenuCallShowsTheMenuFromEveryPlace)
+const MenuRow kMenuCallFlowsRows[] = {
+    {"title menu from a first chapter", 1, From::FirstChapter, 2},
+    {"root menu from a first chapter", 1, From::FirstChapter, 3},
+    {"root menu from the last chapter", 1, From::LastChapter, 3},
+    {"title menu from the last chapter", 1, From::LastChapter, 2},
+    {"root menu in a title's last second", 1, From::LastSecond, 3},
+    {"root menu from the last chapter of the set's last title", 2, From::LastChapter, 3},
+    {"title menu in the last second of the set's last title", 2, From::LastSecond, 2},
+    {"root menu in the last second of the set's last title", 2, From::LastSecond, 3},
+    {"title menu from the root menu's still", 0, From::RootMenuStill, 2},
+    {"root menu from the title menu's still", 0, From::TitleMenuStill, 3},
+    {"root menu from a paused title", 1, From::PausedTitle, 3},
+    {"title menu from a paused last chapter", 2, From::PausedTitle, 2},
+    {"root menu right after a chapter jump", 1, From::RightAfterJump, 3},
+};
+
+using MenuCallFlows = FlowsTable<MenuRow>;
+
+TEST_P(MenuCallFlows, ShowsTheMenuAndItsButtonsWork)
 {
-    const MenuRow rows[] = {
-        {"title menu from a first chapter", 1, From::FirstChapter, 2},
-        {"root menu from a first chapter", 1, From::FirstChapter, 3},
-        {"root menu from the last chapter", 1, From::LastChapter, 3},
-        {"title menu from the last chapter", 1, From::LastChapter, 2},
-        {"root menu in a title's last second", 1, From::LastSecond, 3},
-        {"root menu from the last chapter of the set's last title", 2, From::LastChapter, 3},
-        {"title menu in the last second of the set's last title", 2, From::LastSecond, 2},
-        {"root menu in the last second of the set's last title", 2, From::LastSecond, 3},
-        {"title menu from the root menu's still", 0, From::RootMenuStill, 2},
-        {"root menu from the title menu's still", 0, From::TitleMenuStill, 3},
-        {"root menu from a paused title", 1, From::PausedTitle, 3},
-        {"title menu from a paused last chapter", 2, From::PausedTitle, 2},
-        {"root menu right after a chapter jump", 1, From::RightAfterJump, 3},
-    };
-    for (const MenuRow &row : rows) {
-        SCOPED_TRACE(row.name);
-        fresh();
-        [&] {
-        ASSERT_TRUE(atRootMenu());
-        const int last = row.title > 0 ? int(title(row.title).chapters.size()) : 0;
-        switch (row.from) {
-        case From::RootMenuStill:
-            break;
-        case From::TitleMenuStill:
-            control->ShowMenu(2);
-            ASSERT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }));
-            hear(300);
-            break;
-        case From::FirstChapter:
-            ASSERT_TRUE(playChapter(row.title, 1));
-            break;
-        case From::LastChapter: // about the time it takes to open the popup and pick the menu
-            ASSERT_TRUE(playChapter(row.title, last));
-            hear(1000);
-            break;
-        case From::LastSecond:
-            ASSERT_TRUE(playChapter(row.title, last));
-            hear(2200);
-            break;
-        case From::PausedTitle:
-            ASSERT_TRUE(playChapter(row.title, last));
-            hear(1500);
-            QTest::keyClick(control.get(), Qt::Key_Space);
-            ASSERT_EQ(control->PreSelectValue(), 1);
-            hear(2500); // longer than what was left of the title
-            break;
-        case From::RightAfterJump:
-            control->PlayChapterInTitle(row.title, 3);
-            break;
-        }
-        EXPECT_NO_THROW(control->ShowMenu(row.menu));
-        EXPECT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }, 5s)) << "the menu shows";
-        EXPECT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }, 5s)) << "with its buttons";
-        EXPECT_TRUE(stillPlaying());
-        // The menu is live: its selected button plays title 1.
-        QTest::keyClick(control.get(), Qt::Key_Return);
-        EXPECT_TRUE(showsChapter(1, 1, 5s)) << "the menu's button plays its title";
-        }();
+    const MenuRow &row = GetParam();
+    ASSERT_TRUE(atRootMenu());
+    const int last = row.title > 0 ? int(title(row.title).chapters.size()) : 0;
+    switch (row.from) {
+    case From::RootMenuStill:
+        break;
+    case From::TitleMenuStill:
+        control->ShowMenu(2);
+        ASSERT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }));
+        hear(300);
+        break;
+    case From::FirstChapter:
+        ASSERT_TRUE(playChapter(row.title, 1));
+        break;
+    case From::LastChapter: // about the time it takes to open the popup and pick the menu
+        ASSERT_TRUE(playChapter(row.title, last));
+        hear(1000);
+        break;
+    case From::LastSecond:
+        ASSERT_TRUE(playChapter(row.title, last));
+        hear(2200);
+        break;
+    case From::PausedTitle:
+        ASSERT_TRUE(playChapter(row.title, last));
+        hear(1500);
+        QTest::keyClick(control.get(), Qt::Key_Space);
+        ASSERT_EQ(control->PreSelectValue(), 1);
+        hear(2500); // longer than what was left of the title
+        break;
+    case From::RightAfterJump:
+        control->PlayChapterInTitle(row.title, 3);
+        break;
     }
+    EXPECT_NO_THROW(control->ShowMenu(row.menu));
+    EXPECT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }, 5s)) << "the menu shows";
+    EXPECT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }, 5s)) << "with its buttons";
+    EXPECT_TRUE(stillPlaying());
+    // The menu is live: its selected button plays title 1.
+    QTest::keyClick(control.get(), Qt::Key_Return);
+    EXPECT_TRUE(showsChapter(1, 1, 5s)) << "the menu's button plays its title";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPlace, MenuCallFlows, ::testing::ValuesIn(kMenuCallFlowsRows), rowName<MenuRow>);
 
 // ---------------------------------------------------------------------------------------------
 // A chosen stream holds to the end of the title and across the changes the disc makes.
@@ -227,151 +253,151 @@ struct StreamRow {
     Across across;
 };
 
-TEST_F(Flows, AChosenStreamHoldsToTheEndAndAcrossTheDiscsChanges)
+const StreamRow kChosenStreamFlowsRows[] = {
+    {"audio 2 across a chapter change the disc makes", "flows", Kind::Audio, 2, Across::DiscChapterChange},
+    {"audio 1 (MPEG) to the end of a title that calls the title menu", "basic", Kind::Audio, 1, Across::TitleEndIntoMenu},
+    {"audio 2 (LPCM) to the end of a title that calls the title menu", "basic", Kind::Audio, 2, Across::TitleEndIntoMenu},
+    {"audio 2 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 2, Across::TitleEndIntoNextTitle},
+    {"audio 1 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 1, Across::TitleEndIntoNextTitle},
+    {"audio 1 after a chapter jump", "flows", Kind::Audio, 1, Across::UserChapterJump},
+    {"audio 2 into a title without it and back", "flows", Kind::Audio, 2, Across::UserTitleJumpAndBack},
+    {"audio 1 into another title set's title without it and back", "basic", Kind::Audio, 1, Across::UserTitleJumpAndBack},
+    {"subpicture 1 across a chapter change the disc makes", "flows", Kind::Subpicture, 1, Across::DiscChapterChange},
+    {"subpicture 1 to the end of the title", "flows", Kind::Subpicture, 1, Across::TitleEnd},
+    {"display off across a chapter change the disc makes", "flows", Kind::DisplayOff, 0, Across::DiscChapterChange},
+    {"angle 2 to the end of the title", "angles", Kind::Angle, 2, Across::TitleEnd},
+};
+
+using ChosenStreamFlows = FlowsTable<StreamRow>;
+
+TEST_P(ChosenStreamFlows, HoldsToTheEndAndAcrossTheDiscsChanges)
 {
-    const StreamRow rows[] = {
-        {"audio 2 across a chapter change the disc makes", "flows", Kind::Audio, 2, Across::DiscChapterChange},
-        {"audio 1 (MPEG) to the end of a title that calls the title menu", "basic", Kind::Audio, 1, Across::TitleEndIntoMenu},
-        {"audio 2 (LPCM) to the end of a title that calls the title menu", "basic", Kind::Audio, 2, Across::TitleEndIntoMenu},
-        {"audio 2 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 2, Across::TitleEndIntoNextTitle},
-        {"audio 1 to the end of a title the disc runs on into the next", "flows", Kind::Audio, 1, Across::TitleEndIntoNextTitle},
-        {"audio 1 after a chapter jump", "flows", Kind::Audio, 1, Across::UserChapterJump},
-        {"audio 2 into a title without it and back", "flows", Kind::Audio, 2, Across::UserTitleJumpAndBack},
-        {"audio 1 into another title set's title without it and back", "basic", Kind::Audio, 1, Across::UserTitleJumpAndBack},
-        {"subpicture 1 across a chapter change the disc makes", "flows", Kind::Subpicture, 1, Across::DiscChapterChange},
-        {"subpicture 1 to the end of the title", "flows", Kind::Subpicture, 1, Across::TitleEnd},
-        {"display off across a chapter change the disc makes", "flows", Kind::DisplayOff, 0, Across::DiscChapterChange},
-        {"angle 2 to the end of the title", "angles", Kind::Angle, 2, Across::TitleEnd},
-    };
-    for (const StreamRow &row : rows) {
-        SCOPED_TRACE(row.name);
-        fresh();
-        [&] {
-        const bool angles = row.disc == "angles";
-        if (angles) {
-            control->setDVDDirectory(fixtures::angles::dir() + QLatin1Char('/'));
-            control->Play();
-            ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && control->AngleCount() == 2; }));
-        } else {
-            play(row.disc);
-            ASSERT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
+    const StreamRow &row = GetParam();
+    const bool angles = row.disc == "angles";
+    if (angles) {
+        control->setDVDDirectory(fixtures::angles::dir() + QLatin1Char('/'));
+        control->Play();
+        ASSERT_TRUE(eventually([&] { return playing(fixtures::angles::kTitle) && control->AngleCount() == 2; }));
+    } else {
+        play(row.disc);
+        ASSERT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
+    }
+    const fixtures::Title &t = row.disc == "basic" ? fixtures::basic::titles[0] : flows::titles[0];
+    const int last = int(t.chapters.size());
+    const bool atEnd = row.across == Across::TitleEndIntoMenu || row.across == Across::TitleEndIntoNextTitle || row.across == Across::TitleEnd;
+    if (!angles) {
+        control->PlayChapterInTitle(1, atEnd ? last : 1);
+        ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, t.chapters[std::size_t(atEnd ? last - 1 : 0)].colour); }));
+    }
+    switch (row.kind) {
+    case Kind::Audio: control->setCurrentAudioStream(row.value); break;
+    case Kind::Subpicture:
+        control->setSubpictureOn(DvdTrue);
+        control->setCurrentSubpictureStream(row.value);
+        break;
+    case Kind::DisplayOff:
+        control->setSubpictureOn(DvdTrue);
+        control->setSubpictureOn(DvdFalse);
+        break;
+    case Kind::Angle: control->setCurrentAngle(row.value); break;
+    }
+
+    if (row.kind == Kind::Audio) {
+        const int chosen = t.audio[std::size_t(row.value)].toneHz;
+        ASSERT_EQ(toneOfNext(600) == chosen || toneOfNext(300) == chosen, true) << "the chosen stream is heard";
+        switch (row.across) {
+        case Across::DiscChapterChange: {
+            const std::vector<int> tones = tonesUntil([&] { return shows(kPictureCentre, t.chapters[1].colour); });
+            const std::vector<int> after = tonesUntil([] { return false; }, 1500ms);
+            for (int tone : tones)
+                EXPECT_EQ(tone, chosen) << describe(tones);
+            for (int tone : after)
+                EXPECT_EQ(tone, chosen) << "after the change: " << describe(after);
+            EXPECT_EQ(control->CurrentAudioStream(), row.value);
+            break;
         }
-        const fixtures::Title &t = row.disc == "basic" ? fixtures::basic::titles[0] : flows::titles[0];
-        const int last = int(t.chapters.size());
-        const bool atEnd = row.across == Across::TitleEndIntoMenu || row.across == Across::TitleEndIntoNextTitle || row.across == Across::TitleEnd;
-        if (!angles) {
-            control->PlayChapterInTitle(1, atEnd ? last : 1);
-            ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, t.chapters[std::size_t(atEnd ? last - 1 : 0)].colour); }));
+        case Across::TitleEndIntoMenu: {
+            const std::vector<int> tones = tonesUntil([&] { return shows(kMenuBackground, fixtures::kMenuGrey); });
+            ASSERT_GE(tones.size(), 4u);
+            // The last window may hold the menu's silence.
+            for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+                EXPECT_EQ(tones[i], chosen) << "window " << i << ": " << describe(tones);
+            break;
         }
+        case Across::TitleEndIntoNextTitle: {
+            // Title 2 carries only stream 0 (its own tone): that is what is heard there.
+            const int fallback = flows::titles[1].audio[0].toneHz;
+            const std::vector<int> tones = tonesUntil([&] { return showsChapter(2, 1, 0ms); });
+            const std::vector<int> after = tonesUntil([] { return false; }, 2000ms);
+            ASSERT_GE(tones.size(), 4u);
+            for (std::size_t i = 0; i + 1 < tones.size(); ++i)
+                EXPECT_EQ(tones[i], chosen) << "title 1, window " << i << ": " << describe(tones);
+            for (std::size_t i = 1; i < after.size(); ++i)
+                EXPECT_EQ(after[i], fallback) << "title 2, window " << i << ": " << describe(after);
+            EXPECT_EQ(control->CurrentAudioStream(), row.value) << "the disc's choice is left as it was";
+            break;
+        }
+        case Across::UserChapterJump:
+            ASSERT_TRUE(playChapter(1, 3));
+            toneOfNext(300);
+            EXPECT_EQ(toneOfNext(400), chosen);
+            EXPECT_EQ(control->CurrentAudioStream(), row.value);
+            break;
+        case Across::UserTitleJumpAndBack: {
+            const fixtures::Title &other = row.disc == "basic" ? fixtures::basic::titles[1] : flows::titles[1];
+            const int fallback = other.audio[0].toneHz;
+            control->PlayTitle(2);
+            ASSERT_TRUE(eventually([&] { return playing(2) && shows(kPictureCentre, other.chapters[0].colour); }));
+            toneOfNext(300);
+            EXPECT_EQ(toneOfNext(600), fallback) << "title 2 carries only its first stream";
+            // Where the title set declares the stream the choice stays; where it has no such
+            // stream at all, its own first one is the current one.
+            EXPECT_EQ(control->CurrentAudioStream(), row.value < int(other.audio.size()) ? row.value : 0);
+            control->PlayTitle(1);
+            ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, t.chapters[0].colour); }));
+            toneOfNext(300);
+            EXPECT_EQ(toneOfNext(400), chosen) << "the choice returns where the stream exists";
+            EXPECT_EQ(control->CurrentAudioStream(), row.value);
+            break;
+        }
+        case Across::TitleEnd: break;
+        }
+        return;
+    }
+
+    // Pictures: what shows until the place changes, sampled every few tens of milliseconds.
+    const auto expectedShown = [&]() -> bool {
         switch (row.kind) {
-        case Kind::Audio: control->setCurrentAudioStream(row.value); break;
         case Kind::Subpicture:
-            control->setSubpictureOn(DvdTrue);
-            control->setCurrentSubpictureStream(row.value);
-            break;
+            return shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
         case Kind::DisplayOff:
-            control->setSubpictureOn(DvdTrue);
-            control->setSubpictureOn(DvdFalse);
-            break;
-        case Kind::Angle: control->setCurrentAngle(row.value); break;
+            return !shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
+        case Kind::Angle: return shows(kPictureCentre, fixtures::angles::kAngleColours[1]);
+        case Kind::Audio: break;
         }
-
-        if (row.kind == Kind::Audio) {
-            const int chosen = t.audio[std::size_t(row.value)].toneHz;
-            ASSERT_EQ(toneOfNext(600) == chosen || toneOfNext(300) == chosen, true) << "the chosen stream is heard";
-            switch (row.across) {
-            case Across::DiscChapterChange: {
-                const std::vector<int> tones = tonesUntil([&] { return shows(kPictureCentre, t.chapters[1].colour); });
-                const std::vector<int> after = tonesUntil([] { return false; }, 1500ms);
-                for (int tone : tones)
-                    EXPECT_EQ(tone, chosen) << describe(tones);
-                for (int tone : after)
-                    EXPECT_EQ(tone, chosen) << "after the change: " << describe(after);
-                EXPECT_EQ(control->CurrentAudioStream(), row.value);
-                break;
-            }
-            case Across::TitleEndIntoMenu: {
-                const std::vector<int> tones = tonesUntil([&] { return shows(kMenuBackground, fixtures::kMenuGrey); });
-                ASSERT_GE(tones.size(), 4u);
-                // The last window may hold the menu's silence.
-                for (std::size_t i = 0; i + 1 < tones.size(); ++i)
-                    EXPECT_EQ(tones[i], chosen) << "window " << i << ": " << describe(tones);
-                break;
-            }
-            case Across::TitleEndIntoNextTitle: {
-                // Title 2 carries only stream 0 (its own tone): that is what is heard there.
-                const int fallback = flows::titles[1].audio[0].toneHz;
-                const std::vector<int> tones = tonesUntil([&] { return showsChapter(2, 1, 0ms); });
-                const std::vector<int> after = tonesUntil([] { return false; }, 2000ms);
-                ASSERT_GE(tones.size(), 4u);
-                for (std::size_t i = 0; i + 1 < tones.size(); ++i)
-                    EXPECT_EQ(tones[i], chosen) << "title 1, window " << i << ": " << describe(tones);
-                for (std::size_t i = 1; i < after.size(); ++i)
-                    EXPECT_EQ(after[i], fallback) << "title 2, window " << i << ": " << describe(after);
-                EXPECT_EQ(control->CurrentAudioStream(), row.value) << "the disc's choice is left as it was";
-                break;
-            }
-            case Across::UserChapterJump:
-                ASSERT_TRUE(playChapter(1, 3));
-                toneOfNext(300);
-                EXPECT_EQ(toneOfNext(400), chosen);
-                EXPECT_EQ(control->CurrentAudioStream(), row.value);
-                break;
-            case Across::UserTitleJumpAndBack: {
-                const fixtures::Title &other = row.disc == "basic" ? fixtures::basic::titles[1] : flows::titles[1];
-                const int fallback = other.audio[0].toneHz;
-                control->PlayTitle(2);
-                ASSERT_TRUE(eventually([&] { return playing(2) && shows(kPictureCentre, other.chapters[0].colour); }));
-                toneOfNext(300);
-                EXPECT_EQ(toneOfNext(600), fallback) << "title 2 carries only its first stream";
-                // Where the title set declares the stream the choice stays; where it has no such
-                // stream at all, its own first one is the current one.
-                EXPECT_EQ(control->CurrentAudioStream(), row.value < int(other.audio.size()) ? row.value : 0);
-                control->PlayTitle(1);
-                ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, t.chapters[0].colour); }));
-                toneOfNext(300);
-                EXPECT_EQ(toneOfNext(400), chosen) << "the choice returns where the stream exists";
-                EXPECT_EQ(control->CurrentAudioStream(), row.value);
-                break;
-            }
-            case Across::TitleEnd: break;
-            }
-            return;
-        }
-
-        // Pictures: what shows until the place changes, sampled every few tens of milliseconds.
-        const auto expectedShown = [&]() -> bool {
-            switch (row.kind) {
-            case Kind::Subpicture:
-                return shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
-            case Kind::DisplayOff:
-                return !shows(centre(t.subpictures[1].rect), t.subpictures[1].colour) && !shows(centre(t.subpictures[0].rect), t.subpictures[0].colour);
-            case Kind::Angle: return shows(kPictureCentre, fixtures::angles::kAngleColours[1]);
-            case Kind::Audio: break;
-            }
-            return false;
-        };
-        ASSERT_TRUE(eventually(expectedShown, 3s)) << "the choice shows";
-        const auto endReached = [&] {
-            if (row.across == Across::DiscChapterChange)
-                return shows(kPictureCentre, t.chapters[1].colour) && (hear(1500), true);
-            return !stillPlaying() || (!angles && !playing(1));
-        };
-        int samples = 0, wrong = 0;
-        while (!endReached() && samples < 500) {
-            ++samples;
-            if (!expectedShown() && playing(1))
-                ++wrong;
-            hear(40);
-        }
-        EXPECT_GT(samples, 5);
-        EXPECT_EQ(wrong, 0) << "pictures without the choice, of " << samples;
-        if (row.across == Across::DiscChapterChange) {
-            EXPECT_TRUE(expectedShown()) << "after the chapter change";
-        }
-        }();
+        return false;
+    };
+    ASSERT_TRUE(eventually(expectedShown, 3s)) << "the choice shows";
+    const auto endReached = [&] {
+        if (row.across == Across::DiscChapterChange)
+            return shows(kPictureCentre, t.chapters[1].colour) && (hear(1500), true);
+        return !stillPlaying() || (!angles && !playing(1));
+    };
+    int samples = 0, wrong = 0;
+    while (!endReached() && samples < 500) {
+        ++samples;
+        if (!expectedShown() && playing(1))
+            ++wrong;
+        hear(40);
+    }
+    EXPECT_GT(samples, 5);
+    EXPECT_EQ(wrong, 0) << "pictures without the choice, of " << samples;
+    if (row.across == Across::DiscChapterChange) {
+        EXPECT_TRUE(expectedShown()) << "after the chapter change";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryChange, ChosenStreamFlows, ::testing::ValuesIn(kChosenStreamFlowsRows), rowName<StreamRow>);
 
 // ---------------------------------------------------------------------------------------------
 // The transport in every state: Play, Space, a jump and Stop, playing and paused.
@@ -385,17 +411,21 @@ struct TransportRow {
     Action action;
 };
 
-TEST_F(Flows, TheTransportWorksInEveryState)
+const TransportRow kTransportFlowsRows[] = {
+    {"Play while a title plays goes on playing", InState::PlayingTitle, Action::Play},
+    {"Play resumes a paused title", InState::PausedTitle, Action::Play},
+    {"Space resumes a paused title", InState::PausedTitle, Action::Space},
+    {"a jump while paused shows the new place and stays paused", InState::PausedTitle, Action::Jump},
+    {"Stop while paused stops, and Play plays again", InState::PausedTitle, Action::Stop},
+    {"Play resumes a paused menu", InState::PausedMenu, Action::Play},
+    {"Play after Stop plays", InState::Stopped, Action::Play},
+};
+
+using TransportFlows = FlowsTable<TransportRow>;
+
+TEST_P(TransportFlows, Works)
 {
-    const TransportRow rows[] = {
-        {"Play while a title plays goes on playing", InState::PlayingTitle, Action::Play},
-        {"Play resumes a paused title", InState::PausedTitle, Action::Play},
-        {"Space resumes a paused title", InState::PausedTitle, Action::Space},
-        {"a jump while paused shows the new place and stays paused", InState::PausedTitle, Action::Jump},
-        {"Stop while paused stops, and Play plays again", InState::PausedTitle, Action::Stop},
-        {"Play resumes a paused menu", InState::PausedMenu, Action::Play},
-        {"Play after Stop plays", InState::Stopped, Action::Play},
-    };
+    const TransportRow &row = GetParam();
     const auto programPlay = [&] {
         // The Play button's calls on the control.
         control->setDVDDirectory(fixtures::fixtureDir("flows") + QLatin1Char('/'));
@@ -406,72 +436,68 @@ TEST_F(Flows, TheTransportWorksInEveryState)
         control->PreStopCall();
         control->Stop();
     };
-    for (const TransportRow &row : rows) {
-        SCOPED_TRACE(row.name);
-        fresh();
-        [&] {
-        ASSERT_TRUE(atRootMenu());
-        if (row.state != InState::PausedMenu) {
-            ASSERT_TRUE(playChapter(1, 1));
+    ASSERT_TRUE(atRootMenu());
+    if (row.state != InState::PausedMenu) {
+        ASSERT_TRUE(playChapter(1, 1));
+    }
+    const fixtures::Rgb red = title(1).chapters[0].colour;
+    if (row.state == InState::PausedTitle || row.state == InState::PausedMenu) {
+        QTest::keyClick(control.get(), Qt::Key_Space);
+        ASSERT_EQ(control->PreSelectValue(), 1);
+        hear(300);
+        if (row.state == InState::PausedTitle) {
+            // Paused: a mark shows over a corner of the picture, and only there.
+            EXPECT_TRUE(control->osdFrame().lines.contains(QStringLiteral("Paused")));
+            const int marked = pixelsOtherThan(red);
+            EXPECT_GT(marked, 20) << "the video area shows that it is paused";
+            EXPECT_LT(marked, pictureArea() / 10) << "the mark stays small";
+            EXPECT_TRUE(shows(kPictureCentre, red)) << "the picture stays free";
         }
-        const fixtures::Rgb red = title(1).chapters[0].colour;
-        if (row.state == InState::PausedTitle || row.state == InState::PausedMenu) {
-            QTest::keyClick(control.get(), Qt::Key_Space);
-            ASSERT_EQ(control->PreSelectValue(), 1);
-            hear(300);
-            if (row.state == InState::PausedTitle) {
-                // Paused: a mark shows over a corner of the picture, and only there.
-                EXPECT_TRUE(control->osdFrame().lines.contains(QStringLiteral("Paused")));
-                const int marked = pixelsOtherThan(red);
-                EXPECT_GT(marked, 20) << "the video area shows that it is paused";
-                EXPECT_LT(marked, pictureArea() / 10) << "the mark stays small";
-                EXPECT_TRUE(shows(kPictureCentre, red)) << "the picture stays free";
-            }
-        }
-        if (row.state == InState::Stopped)
-            programStop();
+    }
+    if (row.state == InState::Stopped)
+        programStop();
 
-        switch (row.action) {
-        case Action::Play: programPlay(); break;
-        case Action::Space: QTest::keyClick(control.get(), Qt::Key_Space); break;
-        case Action::Jump: control->PlayChapterInTitle(1, 3); break;
-        case Action::Stop: programStop(); break;
-        }
+    switch (row.action) {
+    case Action::Play: programPlay(); break;
+    case Action::Space: QTest::keyClick(control.get(), Qt::Key_Space); break;
+    case Action::Jump: control->PlayChapterInTitle(1, 3); break;
+    case Action::Stop: programStop(); break;
+    }
 
-        switch (row.action) {
-        case Action::Play:
-        case Action::Space:
-            if (row.state == InState::Stopped) {
-                // The disc is opened again first (off the UI thread).
-                EXPECT_TRUE(showsChapter(1, 1)) << "plays from where it stopped";
-                EXPECT_EQ(control->PreSelectValue(), 0) << "not paused";
-                break;
-            }
+    switch (row.action) {
+    case Action::Play:
+    case Action::Space:
+        if (row.state == InState::Stopped) {
+            // The disc is opened again first (off the UI thread).
+            EXPECT_TRUE(showsChapter(1, 1)) << "plays from where it stopped";
             EXPECT_EQ(control->PreSelectValue(), 0) << "not paused";
-            if (row.state == InState::PausedMenu) {
-                EXPECT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
-            } else {
-                EXPECT_TRUE(showsChapter(1, 2)) << "playback goes on into chapter 2";
-                EXPECT_FALSE(control->osdFrame().lines.contains(QStringLiteral("Paused"))) << "no pause mark";
-            }
-            break;
-        case Action::Jump:
-            EXPECT_TRUE(showsChapter(1, 3)) << "the new place's picture";
-            EXPECT_EQ(control->PreSelectValue(), 1) << "still paused";
-            hear(1000);
-            EXPECT_TRUE(playing(1));
-            EXPECT_EQ(control->CurrentChapter(), 3);
-            break;
-        case Action::Stop:
-            EXPECT_THROW(control->PreSelectValue(), DvdError) << "stopped";
-            programPlay();
-            EXPECT_TRUE(showsChapter(1, 1)) << "plays again";
-            EXPECT_EQ(control->PreSelectValue(), 0);
             break;
         }
-        }();
+        EXPECT_EQ(control->PreSelectValue(), 0) << "not paused";
+        if (row.state == InState::PausedMenu) {
+            EXPECT_TRUE(eventually([&] { return shows(kMenuBackground, fixtures::kMenuGrey); }));
+        } else {
+            EXPECT_TRUE(showsChapter(1, 2)) << "playback goes on into chapter 2";
+            EXPECT_FALSE(control->osdFrame().lines.contains(QStringLiteral("Paused"))) << "no pause mark";
+        }
+        break;
+    case Action::Jump:
+        EXPECT_TRUE(showsChapter(1, 3)) << "the new place's picture";
+        EXPECT_EQ(control->PreSelectValue(), 1) << "still paused";
+        hear(1000);
+        EXPECT_TRUE(playing(1));
+        EXPECT_EQ(control->CurrentChapter(), 3);
+        break;
+    case Action::Stop:
+        EXPECT_THROW(control->PreSelectValue(), DvdError) << "stopped";
+        programPlay();
+        EXPECT_TRUE(showsChapter(1, 1)) << "plays again";
+        EXPECT_EQ(control->PreSelectValue(), 0);
+        break;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryState, TransportFlows, ::testing::ValuesIn(kTransportFlowsRows), rowName<TransportRow>);
 
 // A pause in the disc's last seconds lasts as long as the viewer wants: the reader has read to
 // the end long before, and what it waits for does not play out while paused.
@@ -506,62 +532,62 @@ struct PlaceRow {
     int chapterItems; // in the popup's Chapter list
 };
 
-TEST_F(Flows, TitleAndChapterAnswerEverywhereAndThePopupListsTheTitles)
-{
-    const PlaceRow rows[] = {
-        {"the root menu of first play", Place::RootMenu, 0, 0, 2, 0, 0},
-        {"the title menu", Place::TitleMenu, 0, 0, 2, 0, 0},
-        {"title 1, chapter 2", Place::Title1Chapter2, 1, 2, 2, 1, 4},
-        {"title 2", Place::Title2, 2, 1, 2, 2, 2},
-        // Nothing plays: the list stops where the current title cannot be told.
-        {"stopped at the disc's end", Place::Stopped, -1, -1, 0, 0, 0},
-    };
-    for (const PlaceRow &row : rows) {
-        SCOPED_TRACE(row.name);
-        fresh();
-        [&] {
-        ASSERT_TRUE(atRootMenu());
-        switch (row.place) {
-        case Place::RootMenu: break;
-        case Place::TitleMenu:
-            control->ShowMenu(2);
-            ASSERT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }));
-            break;
-        case Place::Title1Chapter2: ASSERT_TRUE(playChapter(1, 2)); break;
-        case Place::Title2: ASSERT_TRUE(playChapter(2, 1)); break;
-        case Place::Stopped:
-            control->PlayChapterInTitle(2, 2);
-            ASSERT_TRUE(eventually([&] { return !stillPlaying(); }, 15s));
-            break;
-        }
-        const auto answer = [](const std::function<int()> &query) {
-            try {
-                return query();
-            } catch (const DvdError &) {
-                return -1;
-            }
-        };
-        EXPECT_EQ(answer([&] { return control->CurrentTitle(); }), row.title);
-        EXPECT_EQ(answer([&] { return control->CurrentChapter(); }), row.chapter);
+const PlaceRow kPlaceFlowsRows[] = {
+    {"the root menu of first play", Place::RootMenu, 0, 0, 2, 0, 0},
+    {"the title menu", Place::TitleMenu, 0, 0, 2, 0, 0},
+    {"title 1, chapter 2", Place::Title1Chapter2, 1, 2, 2, 1, 4},
+    {"title 2", Place::Title2, 2, 1, 2, 2, 2},
+    // Nothing plays: the list stops where the current title cannot be told.
+    {"stopped at the disc's end", Place::Stopped, -1, -1, 0, 0, 0},
+};
 
-        QWidget owner;
-        NavigationMenu menu(&owner, *control);
-        menu.PopupMenu1Popup();
-        const QList<QAction *> titles = menu.Title->actions();
-        ASSERT_EQ(titles.size(), qsizetype(row.titleItems));
-        int checked = 0;
-        for (qsizetype i = 0; i < titles.size(); ++i)
-            if (titles[i]->isChecked())
-                checked = int(i + 1);
-        EXPECT_EQ(checked, row.checkedTitle);
-        EXPECT_EQ(menu.Chapter->actions().size(), qsizetype(row.chapterItems));
-        if (row.place == Place::RootMenu || row.place == Place::TitleMenu) {
-            // Choosing a title from the popup plays it.
-            menu.SelectMenu1Click(titles[1]);
-            EXPECT_TRUE(showsChapter(2, 1)) << "title 2 plays";
+using PlaceFlows = FlowsTable<PlaceRow>;
+
+TEST_P(PlaceFlows, TitleAndChapterAnswerAndThePopupListsTheTitles)
+{
+    const PlaceRow &row = GetParam();
+    ASSERT_TRUE(atRootMenu());
+    switch (row.place) {
+    case Place::RootMenu: break;
+    case Place::TitleMenu:
+        control->ShowMenu(2);
+        ASSERT_TRUE(eventually([&] { return shows(centre(flows::menuButtons[0].rect), kSelected); }));
+        break;
+    case Place::Title1Chapter2: ASSERT_TRUE(playChapter(1, 2)); break;
+    case Place::Title2: ASSERT_TRUE(playChapter(2, 1)); break;
+    case Place::Stopped:
+        control->PlayChapterInTitle(2, 2);
+        ASSERT_TRUE(eventually([&] { return !stillPlaying(); }, 15s));
+        break;
+    }
+    const auto answer = [](const std::function<int()> &query) {
+        try {
+            return query();
+        } catch (const DvdError &) {
+            return -1;
         }
-        }();
+    };
+    EXPECT_EQ(answer([&] { return control->CurrentTitle(); }), row.title);
+    EXPECT_EQ(answer([&] { return control->CurrentChapter(); }), row.chapter);
+
+    QWidget owner;
+    NavigationMenu menu(&owner, *control);
+    menu.PopupMenu1Popup();
+    const QList<QAction *> titles = menu.Title->actions();
+    ASSERT_EQ(titles.size(), qsizetype(row.titleItems));
+    int checked = 0;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        if (titles[i]->isChecked())
+            checked = int(i + 1);
+    EXPECT_EQ(checked, row.checkedTitle);
+    EXPECT_EQ(menu.Chapter->actions().size(), qsizetype(row.chapterItems));
+    if (row.place == Place::RootMenu || row.place == Place::TitleMenu) {
+        // Choosing a title from the popup plays it.
+        menu.SelectMenu1Click(titles[1]);
+        EXPECT_TRUE(showsChapter(2, 1)) << "title 2 plays";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPlace, PlaceFlows, ::testing::ValuesIn(kPlaceFlowsRows), rowName<PlaceRow>);
 
 } // namespace
