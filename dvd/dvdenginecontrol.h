@@ -95,6 +95,7 @@ public:
         // The disc reader program (engine::readerProgram(), dvd/engine/readerprocess.h); empty:
         // navigation on a thread of this process.
         QString readerProgram = engine::readerProgram();
+        std::function<void()> videoDecoderFault; // tests only: EngineConfig::videoDecoderFault
     };
 
     explicit DvdEngineControl(QWidget *parent = nullptr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/threadname.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -44,7 +45,13 @@ AudioDecoder::~AudioDecoder()
     av_channel_layout_uninit(&m_resamplerLayout);
 }
 
-void AudioDecoder::start() { m_thread = std::thread([this] { run(); }); }
+void AudioDecoder::start()
+{
+    m_thread = std::thread([this] {
+        nameThisThread("audio");
+        run();
+    });
+}
 
 void AudioDecoder::stop()
 {
@@ -65,8 +72,12 @@ void AudioDecoder::run()
         }
     } catch (const std::exception &error) {
         qCCritical(lcAudio) << "audio decoding stopped:" << error.what();
+        if (m_failed)
+            m_failed(failureLine("Sound decoding failed", error.what()));
     } catch (...) {
         qCCritical(lcAudio) << "audio decoding stopped";
+        if (m_failed)
+            m_failed(failureLine("Sound decoding failed", nullptr));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "dvd/engine/clock.h"
 #include "dvd/engine/framequeue.h"
 #include "dvd/engine/packetqueue.h"
+#include "dvd/engine/workerfailure.h"
 
 #include <atomic>
 #include <bitset>
@@ -41,6 +42,9 @@ class AudioDecoder {
 public:
     AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock);
     ~AudioDecoder();
+
+    // Before start(): where a failure goes (workerfailure.h).
+    void setFailureReport(FailureReport report) { m_failed = std::move(report); }
 
     void start();
     void stop(); // the queues must be aborted first
@@ -82,6 +86,7 @@ private:
     std::optional<Ticks90k> m_planStart;
     std::int64_t m_nextPts = AV_NOPTS_VALUE;
     bool m_outputOk = true;
+    FailureReport m_failed;
 
     std::thread m_thread;
 };

@@ -1,6 +1,7 @@
 #include "dvd/engine/audiooutput.h"
 
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/threadname.h"
 
 #include <SDL.h>
 #include <algorithm>
@@ -144,6 +145,12 @@ void SdlAudioOutput::stop()
 void SdlAudioOutput::callback(void *self, std::uint8_t *stream, int length)
 {
     auto *output = static_cast<SdlAudioOutput *>(self);
+    // SDL makes the device's thread; it is named from its first call, once per thread.
+    static thread_local bool named = false;
+    if (!named) {
+        nameThisThread("sound");
+        named = true;
+    }
     try {
         output->m_feed.fill(std::span(reinterpret_cast<std::int16_t *>(stream), std::size_t(length) / sizeof(std::int16_t)),
                             output->m_latency);
@@ -162,7 +169,10 @@ void PacedAudioOutput::start()
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] {
+        nameThisThread("sound");
+        run();
+    });
 }
 
 void PacedAudioOutput::stop()

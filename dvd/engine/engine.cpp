@@ -38,6 +38,12 @@ Engine::Engine(const QString &directory, EngineConfig config)
     m_presenter = std::make_unique<VideoPresenter>(m_pictures, m_clock, m_config.sinks, m_config.overlay);
     m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock);
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect());
+    const FailureReport failed = [this](const QString &why) { workerFailed(why); };
+    m_presenter->setFailureReport(failed);
+    m_audioDecoder->setFailureReport(failed);
+    m_videoDecoder->setFailureReport(failed);
+    if (m_config.videoDecoderFault)
+        m_videoDecoder->setTimelineFault(m_config.videoDecoderFault);
 
     for (VideoSink *sink : m_config.sinks)
         sink->clear(QString());
@@ -52,6 +58,7 @@ Engine::~Engine() { shutdown(); }
 
 void Engine::shutdown()
 {
+    m_ending = true;
     m_videoPackets.abort();
     m_audioPackets.abort();
     m_pictures.abort();
@@ -169,6 +176,18 @@ void Engine::onGap(int serial)
 bool Engine::waitIdle(std::chrono::milliseconds timeout)
 {
     return m_videoPackets.waitEmpty(timeout) && m_audioPackets.waitEmpty(timeout) && m_pictures.waitEmpty(timeout);
+}
+
+void Engine::workerFailed(const QString &why)
+{
+    if (m_ending.exchange(true))
+        return; // shutting down (a failure then is only logged), or reported already
+    m_videoPackets.abort();
+    m_audioPackets.abort();
+    m_pictures.abort();
+    m_chunks.abort();
+    qCWarning(lcNav) << "playback stopped:" << why;
+    post({EngineEvent::Kind::Stopped, why + QStringLiteral("; playback stopped")});
 }
 
 void Engine::onStopped(const QString &error)

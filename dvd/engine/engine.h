@@ -17,7 +17,9 @@
 // runs at once), or on the reader process's channel thread. The reader may outlive the engine
 // inside a stuck disc read; after its stop() it makes no NavOutput call.
 // m_eventMutex guards m_events, m_discMutex m_disc. Shutdown: abort every queue, then join the reader, the
-// decoders, the presenter and the audio output, the reverse of their start order.
+// decoders, the presenter and the audio output, the reverse of their start order. A decoder or
+// the presenter that fails ends playback as a failing reader does: every queue is aborted at
+// once (so no thread waits on the one that is gone) and Stopped is posted with the reason.
 
 #include "dvd/engine/audiochoice.h"
 #include "dvd/engine/audiodecoder.h"
@@ -66,12 +68,14 @@ struct EngineConfig {
     // The reader program (readerprocess.h: navigation in a process of its own, which no disc
     // can crash the player through); empty: navigation on a thread of this process.
     QString readerProgram;
+    // Tests only: VideoDecoder::setTimelineFault (a decoder made to fail at a chosen jump).
+    std::function<void()> videoDecoderFault;
 };
 
 struct EngineEvent {
     enum class Kind { Opened, Stopped };
     Kind kind = Kind::Stopped;
-    QString text; // Stopped: why, when playback failed; empty at the disc's own end
+    QString text; // Stopped: why, when playback failed (the reader or a worker); empty at the disc's own end
 };
 
 class Engine final : private NavOutput {
@@ -118,6 +122,8 @@ private:
 
     void route(const EsPacket &packet);
     void post(EngineEvent event);
+    // A worker thread cannot go on (workerfailure.h): the first such report ends playback.
+    void workerFailed(const QString &why);
     void shutdown();
 
     const EngineConfig m_config;
@@ -142,6 +148,7 @@ private:
 
     std::mutex m_eventMutex;
     std::vector<EngineEvent> m_events;
+    std::atomic<bool> m_ending{false}; // a worker has failed, or shutdown has begun
 
     // Threads, in start order; stopped in reverse.
     std::unique_ptr<AudioOutput> m_audioOutput;

@@ -5,6 +5,7 @@
 #include "dvd/engine/enginelog.h"
 #include "platform/offthread/lingeringthreads.h"
 #include "dvd/engine/readfailure.h"
+#include "dvd/engine/threadname.h"
 
 #include <QDir>
 
@@ -108,6 +109,7 @@ NavReader::~NavReader() { stop(); }
 void NavReader::start()
 {
     m_thread = std::thread([self = shared_from_this()] {
+        nameThisThread("reader");
         self->run();
         {
             // The handle goes here, on this thread: closing may touch the drive too.

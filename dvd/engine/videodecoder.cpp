@@ -2,6 +2,7 @@
 
 #include "dvd/error/dvderror.h"
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/threadname.h"
 
 namespace engine {
 
@@ -13,7 +14,13 @@ VideoDecoder::VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const st
 
 VideoDecoder::~VideoDecoder() { stop(); }
 
-void VideoDecoder::start() { m_thread = std::thread([this] { run(); }); }
+void VideoDecoder::start()
+{
+    m_thread = std::thread([this] {
+        nameThisThread("video");
+        run();
+    });
+}
 
 void VideoDecoder::stop()
 {
@@ -62,14 +69,20 @@ void VideoDecoder::run()
         }
     } catch (const std::exception &error) {
         qCCritical(lcVideo) << "video decoding stopped:" << error.what();
+        if (m_failed)
+            m_failed(failureLine("Video decoding failed", error.what()));
     } catch (...) {
         qCCritical(lcVideo) << "video decoding stopped";
+        if (m_failed)
+            m_failed(failureLine("Video decoding failed", nullptr));
     }
 }
 
 void VideoDecoder::handle(QueuedPacket &packet)
 {
     if (packet.serial != m_serial) {
+        if (m_timelineFault)
+            m_timelineFault();
         resetCodec();
         m_lastPts = AV_NOPTS_VALUE;
         m_serial = packet.serial;

@@ -16,8 +16,10 @@
 #include "dvd/engine/framequeue.h"
 #include "dvd/engine/packetqueue.h"
 #include "dvd/engine/deinterlacer.h"
+#include "dvd/engine/workerfailure.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace engine {
@@ -30,6 +32,13 @@ public:
     VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect,
                  Output mode = Output::Show);
     ~VideoDecoder();
+
+    // Before start(): where a failure goes (workerfailure.h).
+    void setFailureReport(FailureReport report) { m_failed = std::move(report); }
+    // Before start(), tests only: runs on the decoder's thread as each new timeline reaches it
+    // (the first packet of a play, of every jump), before the decoder resets for it; what it
+    // throws fails the decoder as a failure to reopen FFmpeg's decoder would.
+    void setTimelineFault(std::function<void()> fault) { m_timelineFault = std::move(fault); }
 
     void start();
     void stop(); // the queues must be aborted first
@@ -63,6 +72,8 @@ private:
     std::int64_t m_lastPts = AV_NOPTS_VALUE; // the last picture's time in this serial
     std::int64_t m_frameStamp = 0; // stamp of the packet where the picture being parsed began
     bool m_outputOk = true;
+    FailureReport m_failed;
+    std::function<void()> m_timelineFault;
 
     std::thread m_thread;
 };

@@ -1,6 +1,7 @@
 #include "dvd/engine/videopresenter.h"
 
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/threadname.h"
 
 #include <QPainter>
 
@@ -20,7 +21,13 @@ VideoPresenter::VideoPresenter(VideoFrameQueue &input, Clock &clock, std::vector
 
 VideoPresenter::~VideoPresenter() { stop(); }
 
-void VideoPresenter::start() { m_thread = std::thread([this] { run(); }); }
+void VideoPresenter::start()
+{
+    m_thread = std::thread([this] {
+        nameThisThread("presenter");
+        run();
+    });
+}
 
 void VideoPresenter::stop()
 {
@@ -91,8 +98,12 @@ void VideoPresenter::run()
         }
     } catch (const std::exception &error) {
         qCCritical(lcVideo) << "presentation stopped:" << error.what();
+        if (m_failed)
+            m_failed(failureLine("Showing the pictures failed", error.what()));
     } catch (...) {
         qCCritical(lcVideo) << "presentation stopped";
+        if (m_failed)
+            m_failed(failureLine("Showing the pictures failed", nullptr));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "dvd/engine/framequeue.h"
 #include "dvd/engine/pictureconverter.h"
 #include "dvd/engine/videosink.h"
+#include "dvd/engine/workerfailure.h"
 
 #include <QImage>
 #include <QRect>
@@ -52,6 +53,9 @@ public:
     VideoPresenter(VideoFrameQueue &input, Clock &clock, std::vector<VideoSink *> sinks, OverlaySource *overlay);
     ~VideoPresenter();
 
+    // Before start(): where a failure goes (workerfailure.h).
+    void setFailureReport(FailureReport report) { m_failed = std::move(report); }
+
     void start();
     void stop(); // the queue must be aborted first
 
@@ -71,6 +75,7 @@ private:
     Stats m_stats;
     int m_shownSerial = -1; // presenter thread only
     PictureConverter m_converter; // presenter thread only
+    FailureReport m_failed;
     std::thread m_thread;
 };
 

@@ -46,9 +46,13 @@ protected:
             capture = output.get();
             return output;
         };
+        adjust(options);
         control = std::make_unique<DvdEngineControl>(nullptr, options);
         control->resize(640, 480);
     }
+
+    // A suite's own changes to the control's options, before it is made.
+    virtual void adjust(DvdEngineControl::Options &) {}
 
     void TearDown() override { control.reset(); }
 
