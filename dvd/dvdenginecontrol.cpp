@@ -424,10 +424,8 @@ void DvdEngineControl::setCurrentAudioStream(int stream)
         fail("No such audio stream");
     if (state.domain != NavDomain::Title)
         return; // a menu has its one stream
-    if (state.audioPhysical[std::size_t(stream)] < 0)
-        fail("This audio stream is not available here");
-    if (state.restrictions.audio_stream_change)
-        fail("The disc does not allow changing the audio stream now");
+    refuseIf(dvd::refuseAudioChange(stream, int(streams(state).audio.size()), availableMask(state.audioPhysical),
+                                    state.restrictions));
     m_engine->navigation().setStreams(stream, -1, std::nullopt, -1);
 }
 

@@ -9,16 +9,6 @@ namespace {
 constexpr std::uint8_t kSet = 0x80;
 constexpr std::uint8_t kDisplay = 0x40;
 
-vm_cmd_t setStn(std::uint8_t audio, std::uint8_t subpicture, std::uint8_t angle)
-{
-    vm_cmd_t cmd{};
-    cmd.bytes[0] = 0x51;
-    cmd.bytes[3] = audio;
-    cmd.bytes[4] = subpicture;
-    cmd.bytes[5] = angle;
-    return cmd;
-}
-
 std::optional<std::string> refuseStream(const char *kind, int stream, int count, int maxCount,
                                         std::uint32_t availableMask, const user_ops_t &ops,
                                         UserOperation op)
@@ -36,20 +26,28 @@ std::optional<std::string> refuseStream(const char *kind, int stream, int count,
 
 } // namespace
 
-vm_cmd_t setAudioStreamCommand(int audioStream)
+vm_cmd_t setStreamsCommand(std::optional<int> audioStream, std::optional<SubpictureSetting> subpicture,
+                           std::optional<int> angle)
 {
-    return setStn(std::uint8_t(kSet | (audioStream & 0x07)), 0, 0);
+    vm_cmd_t cmd{};
+    cmd.bytes[0] = 0x51;
+    if (audioStream)
+        cmd.bytes[3] = std::uint8_t(kSet | (*audioStream & 0x07));
+    if (subpicture)
+        cmd.bytes[4] = std::uint8_t(kSet | (subpicture->display ? kDisplay : 0) | (subpicture->stream & 0x1F));
+    if (angle)
+        cmd.bytes[5] = std::uint8_t(kSet | (*angle & 0x0F));
+    return cmd;
 }
+
+vm_cmd_t setAudioStreamCommand(int audioStream) { return setStreamsCommand(audioStream, std::nullopt, std::nullopt); }
 
 vm_cmd_t setSubpictureCommand(int subpictureStream, bool display)
 {
-    return setStn(0, std::uint8_t(kSet | (display ? kDisplay : 0) | (subpictureStream & 0x1F)), 0);
+    return setStreamsCommand(std::nullopt, SubpictureSetting{subpictureStream, display}, std::nullopt);
 }
 
-vm_cmd_t setAngleCommand(int angle)
-{
-    return setStn(0, 0, std::uint8_t(kSet | (angle & 0x0F)));
-}
+vm_cmd_t setAngleCommand(int angle) { return setStreamsCommand(std::nullopt, std::nullopt, angle); }
 
 std::uint32_t audioAvailabilityMask(const pgc_t &pgc)
 {

@@ -18,6 +18,14 @@ constexpr int kMaxAngles = 9;
 
 // SetSTN: 51 00 00 AA SS GG 00 00. A zero field leaves that setting unchanged; bit 7 of a field
 // says "set". Streams are logical (0-based), angles 1-based; the caller validates the range.
+// The subpicture field carries the stream and the display flag together.
+struct SubpictureSetting {
+    int stream = 0;
+    bool display = false;
+};
+// Any of the three at once; an empty one is left as it is.
+vm_cmd_t setStreamsCommand(std::optional<int> audioStream, std::optional<SubpictureSetting> subpicture,
+                           std::optional<int> angle);
 vm_cmd_t setAudioStreamCommand(int audioStream);
 vm_cmd_t setSubpictureCommand(int subpictureStream, bool display);
 vm_cmd_t setAngleCommand(int angle);

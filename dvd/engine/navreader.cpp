@@ -1,5 +1,6 @@
 #include "dvd/engine/navreader.h"
 
+#include "dvd/disc/streamcommand.h"
 #include "dvd/error/dvderror.h"
 #include "dvd/engine/audiodecoder.h"
 #include "dvd/engine/enginelog.h"
@@ -822,17 +823,13 @@ bool NavReader::runSetStn(int audio, int subpicture, std::optional<bool> subpict
 {
     if (audio < 0 && subpicture < 0 && !subpictureOn && angle < 0)
         return true;
-    vm_cmd_t command{};
-    command.bytes[0] = 0x51;
-    if (audio >= 0)
-        command.bytes[3] = std::uint8_t(0x80 | (audio & 0x07));
-    if (subpicture >= 0 || subpictureOn) {
-        const int stream = subpicture >= 0 ? subpicture : m_state.subpictureStream;
-        const bool on = subpictureOn.value_or(m_state.subpictureOn);
-        command.bytes[4] = std::uint8_t(0x80 | (on ? 0x40 : 0) | (stream & 0x1f));
-    }
-    if (angle >= 1)
-        command.bytes[5] = std::uint8_t(0x80 | (angle & 0x0f));
+    // The subpicture field sets stream and display together: what is not changed stays.
+    std::optional<dvd::SubpictureSetting> subpictureSetting;
+    if (subpicture >= 0 || subpictureOn)
+        subpictureSetting = dvd::SubpictureSetting{subpicture >= 0 ? subpicture : m_state.subpictureStream,
+                                                   subpictureOn.value_or(m_state.subpictureOn)};
+    vm_cmd_t command = dvd::setStreamsCommand(audio >= 0 ? std::optional<int>(audio) : std::nullopt, subpictureSetting,
+                                              angle >= 1 ? std::optional<int>(angle) : std::nullopt);
     int32_t button = 1;
     if (dvdnav_get_current_highlight(m_nav.get(), &button) != DVDNAV_STATUS_OK || button <= 0)
         button = 1;

@@ -26,6 +26,13 @@ TEST(StreamCommand, SetStnBytes)
         {"subpicture 31 shown", dvd::setSubpictureCommand(31, true), {0x51, 0, 0, 0, 0xDF, 0, 0, 0}},
         {"angle 1", dvd::setAngleCommand(1), {0x51, 0, 0, 0, 0, 0x81, 0, 0}},
         {"angle 9", dvd::setAngleCommand(9), {0x51, 0, 0, 0, 0, 0x89, 0, 0}},
+        // Several at once, as the reader gives them.
+        {"nothing", dvd::setStreamsCommand(std::nullopt, std::nullopt, std::nullopt), {0x51, 0, 0, 0, 0, 0, 0, 0}},
+        {"audio 2, subpicture 3 shown, angle 2", dvd::setStreamsCommand(2, dvd::SubpictureSetting{3, true}, 2),
+         {0x51, 0, 0, 0x82, 0xC3, 0x82, 0, 0}},
+        {"audio 0 and angle 1, subpicture left", dvd::setStreamsCommand(0, std::nullopt, 1), {0x51, 0, 0, 0x80, 0, 0x81, 0, 0}},
+        {"subpicture 0 hidden alone", dvd::setStreamsCommand(std::nullopt, dvd::SubpictureSetting{0, false}, std::nullopt),
+         {0x51, 0, 0, 0, 0x80, 0, 0, 0}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(bytes(c.cmd), c.expected) << c.what;
