@@ -6,6 +6,7 @@
 #include "platform/guard.h"
 #include "platform/initialplacement.h"
 #include "platform/screens.h"
+#include "platform/speedbutton.h"
 
 #include <QDir>
 #include <QFont>
@@ -21,17 +22,6 @@ QFont fontOfHeight(int pixels)
     QFont font(FontFamily);
     font.setPixelSize(pixels);
     return font;
-}
-
-QToolButton *speedButton(QWidget *parent, const char *name, const QString &caption, QRect place)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(caption);
-    // A face of its own at all times, so that it reads as a button rather than a label.
-    button->setAutoRaise(false);
-    button->setGeometry(place);
-    return button;
 }
 
 } // namespace
@@ -70,8 +60,8 @@ void TForm2::buildLayout()
     DirectoryListBox1->setFont(fontOfHeight(19));
     DirectoryListBox1->setGeometry(24, 48, 273, 225);
 
-    SBtnSetDirectory = speedButton(this, "SBtnSetDirectory", QStringLiteral("SetDirectory"), {24, 294, 81, 32});
-    SBtnCancel = speedButton(this, "SBtnCancel", QStringLiteral("Cancel"), {216, 296, 81, 32});
+    SBtnSetDirectory = platform::speedButton(this, "SBtnSetDirectory", QStringLiteral("SetDirectory"), {24, 294, 81, 32});
+    SBtnCancel = platform::speedButton(this, "SBtnCancel", QStringLiteral("Cancel"), {216, 296, 81, 32});
     DirectoryListBox1->setFocus();
 }
 

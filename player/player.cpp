@@ -9,6 +9,7 @@
 #include "platform/guard.h"
 #include "platform/initialplacement.h"
 #include "platform/screens.h"
+#include "platform/speedbutton.h"
 #include "platform/windowplacing.h"
 #include "settings/inifile.h"
 
@@ -32,17 +33,6 @@ namespace {
 
 const QString FormSection = QStringLiteral("Form");
 const QString OptionSection = QStringLiteral("Option");
-
-QToolButton *speedButton(QWidget *parent, const char *name, const QString &caption, QRect place)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(caption);
-    // A face of its own at all times, so that it reads as a button rather than a label.
-    button->setAutoRaise(false);
-    button->setGeometry(place);
-    return button;
-}
 
 QFrame *raisedPanel(QWidget *parent, const char *name)
 {
@@ -99,16 +89,16 @@ void TForm1::buildLayout(const DvdControlFactory &makeControl)
     Panel2->setFixedHeight(41);
     column->addWidget(Panel2);
 
-    SBtnPlay = speedButton(Panel2, "SBtnPlay", QStringLiteral("Play"), {16, 5, 81, 32});
-    SBtnStop = speedButton(Panel2, "SBtnStop", QStringLiteral("Stop"), {104, 5, 81, 32});
-    SBtnShowMenyu = speedButton(Panel2, "SBtnShowMenyu", QStringLiteral("ShowMenu"), {200, 5, 81, 32});
-    SBtnDir = speedButton(Panel2, "SBtnDir", QStringLiteral("DirectorySet"), {300, 5, 81, 32});
+    SBtnPlay = platform::speedButton(Panel2, "SBtnPlay", QStringLiteral("Play"), {16, 5, 81, 32});
+    SBtnStop = platform::speedButton(Panel2, "SBtnStop", QStringLiteral("Stop"), {104, 5, 81, 32});
+    SBtnShowMenyu = platform::speedButton(Panel2, "SBtnShowMenyu", QStringLiteral("ShowMenu"), {200, 5, 81, 32});
+    SBtnDir = platform::speedButton(Panel2, "SBtnDir", QStringLiteral("DirectorySet"), {300, 5, 81, 32});
 
     Panel3 = new QFrame(Panel2);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFrameStyle(QFrame::NoFrame);
     bar->dockRight(Panel3, 184);
-    SBtnCkose = speedButton(Panel3, "SBtnCkose", QStringLiteral("Close"), {87, 5, 81, 32});
+    SBtnCkose = platform::speedButton(Panel3, "SBtnCkose", QStringLiteral("Close"), {87, 5, 81, 32});
 
     navigation_ = new NavigationMenu(this, *MSWebDVD1);
     PopupMenu1 = navigation_->PopupMenu1;
