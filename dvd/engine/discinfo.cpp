@@ -1,6 +1,7 @@
 #include "dvd/engine/discinfo.h"
 
 #include "dvd/error/dvderror.h"
+#include "dvd/engine/dvdreadptr.h"
 #include "dvd/engine/encryption.h"
 #include "dvd/engine/enginelog.h"
 
@@ -24,15 +25,6 @@ extern "C" {
 namespace engine {
 
 namespace {
-
-struct DvdReaderDeleter {
-    void operator()(dvd_reader_t *reader) const { DVDClose(reader); }
-};
-struct IfoDeleter {
-    void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
-};
-using DvdReaderPtr = std::unique_ptr<dvd_reader_t, DvdReaderDeleter>;
-using IfoPtr = std::unique_ptr<ifo_handle_t, IfoDeleter>;
 
 [[noreturn]] void fail(const QString &text) { throw DvdError(text.toStdString()); }
 

@@ -1,5 +1,6 @@
 #include "dvd/engine/encryption.h"
 
+#include "dvd/engine/dvdreadptr.h"
 #include "dvd/engine/enginelog.h"
 
 #include <QFile>
@@ -16,11 +17,6 @@ namespace {
 constexpr std::size_t kBlock = 2048;
 // CSS scrambles every video and audio pack; a disc's first 64 blocks hold plenty of them.
 constexpr int kBlocksChecked = 64;
-
-struct DvdFileDeleter {
-    void operator()(dvd_file_t *file) const { DVDCloseFile(file); }
-};
-using DvdFilePtr = std::unique_ptr<dvd_file_t, DvdFileDeleter>;
 
 // libdvdread keeps libdvdcss loaded once it has found it; asking the loader without loading
 // gives libdvdread's own answer, not a second search that could find another copy.

@@ -4,6 +4,7 @@
 // enough for dvdauthor's and spumux's output).
 
 #include "dvd/disc/spuassembler.h"
+#include "dvd/engine/dvdreadptr.h"
 
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
@@ -18,17 +19,12 @@
 
 namespace disctest {
 
-struct DvdReaderClose {
-    void operator()(dvd_reader_t *d) const { DVDClose(d); }
-};
-struct IfoClose {
-    void operator()(ifo_handle_t *i) const { ifoClose(i); }
-};
+using engine::DvdReaderPtr;
+using engine::IfoPtr;
+
 struct DvdnavClose {
     void operator()(dvdnav_t *n) const { dvdnav_close(n); }
 };
-using DvdReaderPtr = std::unique_ptr<dvd_reader_t, DvdReaderClose>;
-using IfoPtr = std::unique_ptr<ifo_handle_t, IfoClose>;
 using DvdnavPtr = std::unique_ptr<dvdnav_t, DvdnavClose>;
 
 // VIDEO_TS.IFO (title set 0) and every VTS IFO of a folder.

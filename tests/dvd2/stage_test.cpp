@@ -2,6 +2,7 @@
 // each stream shows its own rectangle in the disc's colours, only the chosen one shows, display
 // off hides them, and flushes and other timelines leave nothing behind.
 
+#include "dvd/engine/dvdreadptr.h"
 #include "dvd/engine/psdemuxer.h"
 #include "dvd/interactive/subpicturestage.h"
 #include "fixtures.h"
@@ -14,19 +15,12 @@
 
 namespace {
 
-struct ReaderClose {
-    void operator()(dvd_reader_t *d) const { DVDClose(d); }
-};
-struct IfoClose {
-    void operator()(ifo_handle_t *i) const { ifoClose(i); }
-};
-
 // The palette of title 1's program chain, as libdvdnav would report it.
 dvd::Clut titlePalette()
 {
-    std::unique_ptr<dvd_reader_t, ReaderClose> reader(DVDOpen(fixtures::fixtureDir("basic").toLocal8Bit().constData()));
+    engine::DvdReaderPtr reader(DVDOpen(fixtures::fixtureDir("basic").toLocal8Bit().constData()));
     EXPECT_TRUE(reader);
-    std::unique_ptr<ifo_handle_t, IfoClose> vts(reader ? ifoOpen(reader.get(), 1) : nullptr);
+    engine::IfoPtr vts(reader ? ifoOpen(reader.get(), 1) : nullptr);
     dvd::Clut clut{};
     if (!vts || !vts->vts_pgcit || vts->vts_pgcit->nr_of_pgci_srp < 1)
         return ADD_FAILURE() << "no title PGC", clut;
