@@ -9,6 +9,7 @@
 #include "fixtures.h"
 #include "player/navigationmenu.h"
 #include "player/player.h"
+#include "tests/support/eventually.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QAction>
@@ -22,18 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool eventually(const std::function<bool()> &condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A real pointer event through the X server.
 void xdotool(const QStringList &arguments)

@@ -8,6 +8,7 @@
 #include "dvd/engine/videosink.h"
 #include "fixtures.h"
 #include "mediacheck.h"
+#include "tests/support/eventually.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,21 +18,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
-
-// Waits, running the UI thread's event loop, until `condition` holds; false on timeout.
-inline bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // Polling granularity, so that the test does not starve the engine's threads.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class PlayingControl : public ::testing::Test {
 protected:

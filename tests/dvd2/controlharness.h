@@ -7,6 +7,7 @@
 #include "dvd/dvdenginecontrol.h"
 #include "dvd/engine/audiooutput.h"
 #include "fixtures.h"
+#include "tests/support/eventually.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,19 +36,6 @@ protected:
     }
 
     void TearDown() override { control.reset(); }
-
-    static bool eventually(const std::function<bool()> &condition, std::chrono::milliseconds timeout = std::chrono::seconds(15))
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!condition()) {
-            if (timer.elapsed() > timeout.count())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
 
     void play(std::string_view fixture)
     {

@@ -13,6 +13,7 @@
 #include "fixtures.h"
 #include "player/desktop/desktopsession.h"
 #include "player/player.h"
+#include "tests/support/eventually.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QElapsedTimer>
@@ -28,18 +29,6 @@ namespace {
 
 using session::ScreenSaverInhibitor;
 
-bool eventually(const std::function<bool()> &condition, int timeoutMs = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 struct Run {
     int status = -1;
     QString out;
@@ -51,7 +40,7 @@ Run run(const QString &program, const QStringList &arguments)
     QProcess process;
     process.start(program, arguments);
     Run result;
-    if (!process.waitForStarted(5000) || !eventually([&] { return process.state() == QProcess::NotRunning; }, 30000))
+    if (!process.waitForStarted(5000) || !eventually([&] { return process.state() == QProcess::NotRunning; }, std::chrono::seconds(30)))
         return result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -209,7 +198,7 @@ TEST(ScreenKeptOn, WhileATitlePlaysAndLetGoOtherwise)
     EXPECT_GT(holdsIn(offer).holds, holdsPlaying) << "held anew";
 
     // Title 1 ends in the title menu, a still that waits for the viewer.
-    ASSERT_TRUE(eventually([&] { return player.title() == 0; }, 30000)) << "back in the menu";
+    ASSERT_TRUE(eventually([&] { return player.title() == 0; }, std::chrono::seconds(30))) << "back in the menu";
     EXPECT_TRUE(eventually(letGo)) << "at the menu's still";
 
     player.control->PlayTitle(1);
