@@ -8,7 +8,8 @@
 # SECONDS (default 60) makes a shorter title of the same kind: the sanitizer test suite plays a
 # few seconds of it.
 #
-# Cached: a folder authored by this same script is left alone (the stamp holds the script's hash).
+# Cached: a folder authored by this same script is left alone (the stamp holds the hash of the
+# script and of the authoring library it sources).
 # About 10 s to author, about 65 MB; never committed.
 set -Eeuo pipefail
 
@@ -19,7 +20,8 @@ fi
 out=$1
 length=${2:-60}
 self=$(readlink -f "$0")
-hash="$(sha256sum "$self" | cut -d' ' -f1) $length"
+library=$(dirname "$self")/../scripts/authoring.sh
+hash="$(cat "$self" "$library" | sha256sum | cut -d' ' -f1) $length"
 stamp=$out/.bench-disc-stamp
 
 if [[ -f $out/VIDEO_TS/VIDEO_TS.IFO && -f $stamp && $(<"$stamp") == "$hash" ]]; then
@@ -31,14 +33,8 @@ for tool in ffmpeg dvdauthor; do
   command -v "$tool" >/dev/null || { echo "make-bench-disc.sh: $tool is not installed" >&2; exit 1; }
 done
 
-tmp=$(mktemp -d)
-log=$tmp/log
-trap 'rm -rf "$tmp"' EXIT
-trap 'echo "make-bench-disc.sh: failed; tool output follows" >&2; cat "$log" >&2' ERR
-: >"$log"
-run() { "$@" >>"$log" 2>&1; }
-
-export VIDEO_FORMAT=PAL
+source "$library"
+authoring_begin make-bench-disc.sh
 readonly SECONDS_LONG=$length CHAPTER_EVERY=10
 
 # Six distinct tones, one per channel, so a channel mix-up is audible when checking by ear.
@@ -49,7 +45,7 @@ tones+="|0.3*sin(770*2*PI*t)|0.3*sin(880*2*PI*t)"
 # so a player that deinterlaces does so on this title. GOPs of 12 with two B pictures between
 # references, as PAL discs are mastered (FFmpeg's default has no B pictures, which decode
 # differently). -minrate 0 keeps the rate variable.
-run ffmpeg -nostdin -hide_banner -y \
+encode_mpeg \
   -f lavfi -i "testsrc2=s=720x576:r=25:d=$SECONDS_LONG,noise=alls=24:allf=t+u" \
   -f lavfi -i "aevalsrc=$tones:c=5.1:s=48000:d=$SECONDS_LONG" \
   -map 0:v -map 1:a -target pal-dvd -aspect 16:9 \
@@ -72,12 +68,9 @@ cat >"$tmp/dvd.xml" <<XML
   </titles></titleset>
 </dvdauthor>
 XML
-run dvdauthor -o "$tmp/disc" -x "$tmp/dvd.xml"
-[[ -f $tmp/disc/VIDEO_TS/VIDEO_TS.IFO ]]
-
+author_disc "$tmp/dvd.xml"
 # Moved into place last, so an interrupted run never looks like a cached folder.
-mkdir -p "$out"
-rm -rf "$out/VIDEO_TS" "$stamp"
-mv "$tmp/disc/VIDEO_TS" "$out/VIDEO_TS"
+rm -f "$stamp"
+publish_disc "$out"
 echo "$hash" >"$stamp"
 echo "$out/VIDEO_TS"
