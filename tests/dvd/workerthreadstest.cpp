@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -38,6 +39,8 @@ struct OutputRow {
     const char *name;
     bool sdl; // the program's own output (SDL's device thread); otherwise the paced capture thread
 };
+
+void PrintTo(const OutputRow &row, std::ostream *out) { *out << row.name; }
 
 const OutputRow kOutputs[] = {
     {"PacedCapture", false},
@@ -92,6 +95,8 @@ struct FailureRow {
     std::function<void()> fault; // thrown on the decoder's thread
     const char *line;            // what the video area says
 };
+
+void PrintTo(const FailureRow &row, std::ostream *out) { *out << row.name; }
 
 const FailureRow kFailures[] = {
     {"DecoderCannotOpenAtTheFirstPicture", When::FirstPicture,
