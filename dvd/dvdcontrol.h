@@ -16,6 +16,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class ResumeStore;
 
 using DvdBool = std::int16_t;
 constexpr DvdBool DvdTrue = -1;
@@ -67,6 +70,10 @@ public:
     // The disc the window's Play would play (empty while none has been chosen), for what the
     // idle video area says. Touches no disc; a control that shows nothing ignores it.
     virtual void setChosenDisc(const QString &) {}
+    // What is remembered of the discs played between runs (settings/resumestore.h), read and
+    // written by the window with its settings; the control keeps it up to date as discs are
+    // played and stopped. None: nothing is remembered. A control that plays nothing ignores it.
+    virtual void setResumeStore(std::shared_ptr<ResumeStore>) {}
 
 signals:
     // A disc menu's availability changed (or is reported afresh).

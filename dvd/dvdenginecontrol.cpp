@@ -61,6 +61,11 @@ DvdEngineControl::DvdEngineControl(QWidget *parent, Options options)
     m_osdClock.start();
     m_osdExpiry.setSingleShot(true);
     connect(&m_osdExpiry, &QTimer::timeout, this, [this] { scheduleOsd(); });
+    m_resumeOfferExpiry.setSingleShot(true);
+    connect(&m_resumeOfferExpiry, &QTimer::timeout, this, [this] {
+        m_resumeOffer.close();
+        update();
+    });
     // A disc that opens at once never flashes the line.
     m_noticeDelay.setSingleShot(true);
     m_noticeDelay.setInterval(300);
@@ -107,6 +112,9 @@ void DvdEngineControl::teardown()
     m_paintedChoice.reset();
     m_osd.clear();
     m_osdWatched.reset();
+    m_resumeOffer.close();
+    m_resumeOfferExpiry.stop();
+    m_watchedTitle.reset();
     showError(QString());
     if (playing)
         reportMenus(m_menus.stopped());
@@ -128,6 +136,7 @@ void DvdEngineControl::watch()
     if (state.domain != NavDomain::Starting)
         reportMenus(m_menus.update(state));
     watchOsd(state);
+    watchTitleEnd(state);
     if (m_menuReturn && state.domain == NavDomain::Title && state.title != m_menuReturn->title)
         m_menuReturn.reset(); // another title is being watched: that is the place to keep now
     if (!m_paintedChoice || *m_paintedChoice != interactive::choiceFor(state) || m_paintedVersion != m_stage->version())
@@ -153,7 +162,12 @@ void DvdEngineControl::drainEvents()
                 const NavSnapshot state = m_engine->navigation().snapshot();
                 if (state.domain == NavDomain::Title)
                     m_resume = ResumePoint{m_discDirectory, positionOf(state)};
+            } else if (loaded) {
+                // The disc came to its end: a title that ran to it leaves nothing to resume.
+                forgetPlaceIfTitleEnded();
             }
+            m_resumeOffer.close();
+            m_resumeOfferExpiry.stop();
             m_watch.stop();
             m_noticeDelay.stop();
             m_notice.clear();
@@ -179,6 +193,7 @@ void DvdEngineControl::opened()
     m_notice.clear();
     m_menus.load(m_disc->menus);
     m_watch.start();
+    offerResume();
     update();
     reportTransport();
 }
@@ -269,6 +284,7 @@ void DvdEngineControl::PreStopCall()
         m_resume = m_resumeAsked;
         return;
     }
+    rememberPlace(state);
     if (state.domain != NavDomain::Title) {
         // In a menu: the title left for the root menu, if PreRootMenuCall kept it.
         if (m_menuReturn)
@@ -527,8 +543,10 @@ void DvdEngineControl::PreRootMenuCall(int value)
     const NavSnapshot state = requirePlaying();
     if (value == 0)
         m_menuReturn.reset();
-    else if (state.domain == NavDomain::Title)
+    else if (state.domain == NavDomain::Title) {
         m_menuReturn = positionOf(state);
+        m_menuReturnTime = state.titleTime;
+    }
 }
 
 int DvdEngineControl::PreSelectValue()
@@ -676,6 +694,9 @@ void DvdEngineControl::mouseDoubleClickEvent(QMouseEvent *event)
 
 void DvdEngineControl::keyPressEvent(QKeyEvent *event)
 {
+    // While the offer to resume is asked, a key is its answer and nothing else.
+    if (answerResumeOffer(event->key()))
+        return;
     const interactive::KeyMeaning meaning =
         interactive::keyMeaning(event->key(), event->modifiers(), m_fullScreen.active(), m_osd.keyListShown());
     const interactive::KeyContext context = keyContext();

@@ -38,6 +38,11 @@
 // remembers the title position being watched: a Stop while the disc is in a menu then keeps
 // that position for the next Play, as a Stop in the title would; PreRootMenuCall(0) forgets it.
 //
+// Resume across runs (dvd/resumeacrossruns.cpp): with a resume store, each disc's place is
+// remembered by its id at Stop (and so at Close) and forgotten when a title ends of itself; when
+// a remembered disc is played again, the display offers to resume there, and Enter resumes as
+// PostStartCall does after a Stop. The volume is kept in the store too.
+//
 // The desktop's transport (dvd/transportcontrols.cpp): what the session's media controls and the
 // screen saver see - playing, paused or stopped, whether anything moves on screen - reported
 // from the same state changes (Play, the disc opened or ended, Stop, pause, the watch), and
@@ -58,6 +63,7 @@
 #include "dvd/interactive/menuwatcher.h"
 #include "dvd/interactive/osd.h"
 #include "dvd/interactive/osdpainter.h"
+#include "dvd/interactive/resumeoffer.h"
 #include "dvd/interactive/subpicturestage.h"
 #include "dvd/yuvpainter.h"
 
@@ -96,6 +102,8 @@ public:
         // navigation on a thread of this process.
         QString readerProgram = engine::readerProgram();
         std::function<void()> videoDecoderFault; // tests only: EngineConfig::videoDecoderFault
+        // How long the offer to resume where the disc was left waits for an answer.
+        std::int64_t resumeOfferPatienceMs = interactive::ResumeOffer::PatienceMs;
     };
 
     explicit DvdEngineControl(QWidget *parent = nullptr);
@@ -139,6 +147,7 @@ public:
     int PreSelectValue() override;
     void PreSelectCall() override;
     void setChosenDisc(const QString &dvdDir) override;
+    void setResumeStore(std::shared_ptr<ResumeStore> store) override;
 
     // PlaybackTransport.
     TransportFacts transportFacts() override;
@@ -161,6 +170,11 @@ public:
     // The listener's volume, 0..100 % in steps of 5, and whether the sound is muted.
     int volumePercent() const { return m_volumePercent; }
     bool muted() const { return m_muted; }
+
+    // The offer to resume where the disc was left, while it is asked (else empty).
+    QString resumeOfferLine() const { return m_resumeOffer.text(osdNow()); }
+    // The id the disc being played is remembered by; empty when none is loaded or it has none.
+    QString discId() const;
 
     // Play has been given and the reader is still opening the disc.
     bool opening() const { return m_state == State::Opening; }
@@ -216,6 +230,12 @@ private:
     // Tells the desktop when a fact it sees other than the position has changed.
     void reportTransport();
     engine::NavPosition positionOf(const engine::NavSnapshot &state) const;
+    // Resume across runs (resumeacrossruns.cpp).
+    void offerResume();
+    void rememberPlace(const engine::NavSnapshot &state);
+    void watchTitleEnd(const engine::NavSnapshot &state);
+    bool answerResumeOffer(int key);
+    void forgetPlaceIfTitleEnded();
 
     Options m_options;
     std::unique_ptr<engine::LatestFrameSink> m_slot;
@@ -239,6 +259,7 @@ private:
     QRect m_paintedSubpicture; // what of the subpicture the last paint showed (widget coordinates)
     QRect m_paintedOsdBox;     // where the last paint put the display's lines; empty when none
     std::optional<engine::NavPosition> m_menuReturn; // PreRootMenuCall(1)
+    engine::Ticks90k m_menuReturnTime{0};            // the time in the title of m_menuReturn
     interactive::Osd m_osd;
     interactive::OsdLayer m_osdLayer;
     std::optional<interactive::OsdWatched> m_osdWatched; // the state the display last reported
@@ -250,6 +271,16 @@ private:
     int m_wheelPending = 0;
     bool m_everPlayed = false;
     QString m_chosenDisc; // what the window's Play would play; empty while nothing is chosen
+    std::shared_ptr<ResumeStore> m_resumeStore;
+    interactive::ResumeOffer m_resumeOffer;
+    QTimer m_resumeOfferExpiry; // single shot: the offer goes when its patience runs out
+    // The title last seen playing, and how far: left near its end, it ended of itself.
+    struct WatchedTitle {
+        int title = 0;
+        engine::Ticks90k time{0};
+        engine::Ticks90k length{0};
+    };
+    std::optional<WatchedTitle> m_watchedTitle;
     TransportSignals m_transportSignals;
     std::optional<TransportFacts> m_reportedFacts; // as last told, position left out
     std::unique_ptr<interactive::SubpictureStage> m_stage; // outlives the engine that feeds it

@@ -9,6 +9,7 @@
 #include "dvd/engine/volume.h"
 #include "dvd/disc/videogeometry.h"
 #include "dvd/interactive/buttoninput.h"
+#include "settings/resumestore.h"
 
 #include <QPainter>
 #include <QWheelEvent>
@@ -37,7 +38,13 @@ interactive::OsdFacts DvdEngineControl::osdFacts() const
     return facts;
 }
 
-interactive::OsdFrame DvdEngineControl::osdFrame() const { return m_osd.frame(osdFacts(), osdNow()); }
+interactive::OsdFrame DvdEngineControl::osdFrame() const
+{
+    interactive::OsdFrame frame = m_osd.frame(osdFacts(), osdNow());
+    if (const QString offer = m_resumeOffer.text(osdNow()); !offer.isEmpty())
+        frame.lines << offer;
+    return frame;
+}
 
 QString DvdEngineControl::noticeLine() const
 {
@@ -138,6 +145,8 @@ void DvdEngineControl::applyVolume()
 {
     if (m_engine)
         m_engine->setVolume(Volume::gainForLevel(m_volumePercent, m_muted));
+    if (m_resumeStore)
+        m_resumeStore->setVolume(m_volumePercent);
     showOsdMessage(interactive::volumeText(m_volumePercent, m_muted));
     reportTransport();
 }

@@ -12,6 +12,7 @@
 #include "platform/speedbutton.h"
 #include "platform/windowplacing.h"
 #include "settings/inifile.h"
+#include "settings/resumestore.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -130,6 +131,12 @@ void TForm1::FormCreate()
     new platform::InitialPlacement(*this, platform::InitialPlacement::fixed(outer));
 
     DVDDir = settings.readString(OptionSection, QStringLiteral("DVDDirectory"), executableDirectory_);
+    // Where each disc was left, and the volume. A file that could not be written back at the end
+    // would remember nothing: then the feature is off, with nothing said about it.
+    resumeStore_.reset();
+    if (!unreadable && !settings.unwritableReason())
+        resumeStore_ = std::make_shared<ResumeStore>(ResumeStore::readFrom(settings));
+    platform::guard([this] { MSWebDVD1->setResumeStore(resumeStore_); });
     tellControlTheChosenDisc();
     // MSWebDVD1 fills Panel1 through the panel's layout.
     static_cast<QVBoxLayout *>(Panel1->layout())->addWidget(MSWebDVD1);
@@ -196,6 +203,9 @@ void TForm1::writeSettings()
     settings.writeInteger(FormSection, QStringLiteral("FormWidth"), outer.width());
     settings.writeInteger(FormSection, QStringLiteral("FormHeight"), outer.height());
     settings.writeString(OptionSection, QStringLiteral("DVDDirectory"), DVDDir);
+    // Refused now although the file looked writable at the start: the places are lost, quietly.
+    if (resumeStore_)
+        platform::guard([&] { resumeStore_->writeTo(settings); });
 }
 
 void TForm1::playFolder(const QString &dvdDir)

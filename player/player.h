@@ -9,12 +9,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class QFrame;
 class QToolButton;
 class QMenu;
 class NavigationMenu;
 class TForm2;
+class ResumeStore;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -91,6 +93,9 @@ private:
     // read, so destruction must not write the defaults over it.
     bool settingsUnread_ = false;
     bool settingsWritten_ = false; // writeSettings has run, or is running
+    // Where the discs played were left, and the volume: read with the settings, kept up to date
+    // by the control, written with the settings. None while the settings file cannot be written.
+    std::shared_ptr<ResumeStore> resumeStore_;
     QString executableDirectory_;
     NavigationMenu *navigation_ = nullptr;
     // The file-system check a Play or a handed-over folder waits for; one at a time.

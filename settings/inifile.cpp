@@ -176,6 +176,22 @@ std::optional<QString> IniFile::unreadableReason() const
     }
 }
 
+std::optional<QString> IniFile::unwritableReason() const
+{
+    if (const auto reason = danglingLinkReason(path_))
+        return reason;
+    const QFileInfo info(path_);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path_;
+    const QByteArray name = QFile::encodeName(target);
+    if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // The new file is made beside the old one and renamed over it.
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
+}
+
 QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     return lookup(section, key).value_or(defaultValue);

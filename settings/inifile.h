@@ -36,6 +36,10 @@ public:
     // and is no problem). Reads from such a file give the defaults.
     std::optional<QString> unreadableReason() const;
 
+    // Why a write would be refused, as far as the file's and its folder's permissions tell without
+    // writing (a full disk or a lock held for long still refuse later).
+    std::optional<QString> unwritableReason() const;
+
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
 

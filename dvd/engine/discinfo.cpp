@@ -1,5 +1,6 @@
 #include "dvd/engine/discinfo.h"
 
+#include "dvd/engine/discid.h"
 #include "dvd/error/dvderror.h"
 #include "dvd/engine/dvdreadptr.h"
 #include "dvd/engine/encryption.h"
@@ -213,6 +214,8 @@ DiscInfo DiscInfo::load(const QString &directory)
         // A title set that cannot be read has no menus we could reach either.
         info.menus.titleSets.push_back(dvd::readMenuTable(vts.get()));
     }
+
+    info.discId = discIdOf(reader.get());
 
     // Judged from what libdvdread delivers, which descrambles when libdvdcss is installed.
     if (const std::optional<QString> problem = encryptionProblem(reader.get(), info.navigationPath))

@@ -59,6 +59,9 @@ struct DiscInfo {
     // region n; a cleared bit is a region the disc is for).
     std::uint8_t refusedRegions = 0;
     VobuMaps vobus;
+    // The MD5 of the IFOs (dvd/engine/discid.h): what the player remembers the disc by. Empty
+    // when it cannot be read.
+    QString discId;
 
     // Reads the folder, image or drive (an image or a drive through libdvdread alone; a folder's
     // files are checked one by one first); throws DvdError with the text to show

@@ -200,6 +200,7 @@ QByteArray encodeDiscInfo(const DiscInfo &disc)
     put(out, disc.titleSets);
     put(out, disc.menus.videoManager);
     put(out, disc.menus.titleSets);
+    out << disc.discId;
     return bytes;
 }
 
@@ -215,6 +216,7 @@ std::optional<DiscInfo> decodeDiscInfo(std::span<const std::uint8_t> bytes)
     get(in, disc.titleSets);
     get(in, disc.menus.videoManager);
     get(in, disc.menus.titleSets);
+    in >> disc.discId;
     if (in.status() != QDataStream::Ok)
         return std::nullopt;
     return disc;

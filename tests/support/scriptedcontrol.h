@@ -38,6 +38,8 @@ public:
     QSet<int> prohibitedOperations;
     int preSelectValue = 0;
     QString chosenDisc;
+    std::shared_ptr<ResumeStore> resumeStore; // as the window handed it over
+    bool resumeStoreGiven = false;
 
     void setDVDDirectory(const QString &d) override { record("DVDDirectory", {d}); directory = d; }
     void Play() override { record("Play"); }
@@ -72,6 +74,11 @@ public:
     void PreSelectCall() override { record("PreSelectCall"); }
     // Not a call on the disc: kept, not recorded.
     void setChosenDisc(const QString &d) override { chosenDisc = d; }
+    void setResumeStore(std::shared_ptr<ResumeStore> store) override
+    {
+        resumeStore = std::move(store);
+        resumeStoreGiven = true;
+    }
 
     // The calls recorded since the last clear, then clears them.
     QStringList takeCalls();

@@ -1,0 +1,296 @@
+// Resume across runs through the real engine: a run is a new control reading the resume store
+// from the settings file the run before wrote. The place left at Stop is offered when the same
+// disc comes back, Enter resumes there with the streams chosen, any other key or the patience
+// running out plays from the start, a disc whose IFOs differ by one byte is another disc, and a
+// title watched to its end leaves nothing to resume.
+
+#include "controlfixture.h"
+#include "dvd/dvdenginecontrol.h"
+#include "dvd/engine/audiooutput.h"
+#include "dvd/engine/discinfo.h"
+#include "dvd/engine/engine.h"
+#include "dvd/engine/videosink.h"
+#include "dvd/interactive/buttoninput.h"
+#include "fixtures.h"
+#include "settings/resumestore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using engine::NavDomain;
+using engine::Ticks90k;
+
+// What the viewer is asked, worked out here from the place stored rather than by the player.
+QString offerFor(std::int64_t ms)
+{
+    const std::int64_t s = ms / 1000;
+    return QStringLiteral("Resume at %1:%2:%3 \u2014 Enter; any other key or 10 s: from the start")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+// A copy of fixture `name` in `into`; with `changeIfo`, one byte of VIDEO_TS.IFO's provider
+// name (which nothing plays by) is changed.
+QString copyOfFixture(std::string_view name, const QString &into, bool changeIfo)
+{
+    const QDir from(fixtures::fixtureDir(name));
+    const QString to = into + QStringLiteral("/VIDEO_TS");
+    EXPECT_TRUE(QDir().mkpath(to));
+    for (const QString &file : from.entryList(QDir::Files))
+        EXPECT_TRUE(QFile::copy(from.filePath(file), to + QLatin1Char('/') + file)) << file.toStdString();
+    if (changeIfo) {
+        QFile ifo(to + QStringLiteral("/VIDEO_TS.IFO"));
+        EXPECT_TRUE(ifo.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(ifo.seek(0x40));
+        const char before = ifo.peek(1).at(0);
+        EXPECT_TRUE(ifo.putChar(char(before ^ 0x5A)));
+    }
+    return to + QLatin1Char('/');
+}
+
+enum class Reader { Thread, Process };
+
+class ResumeAcrossRuns : public ::testing::TestWithParam<Reader> {
+protected:
+    void TearDown() override { endRun(false); }
+
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("Cordalune.ini")); }
+
+    // A new run: the store as the settings file holds it, and a control that has never played.
+    void startRun(std::int64_t patienceMs = interactive::ResumeOffer::PatienceMs)
+    {
+        endRun(false);
+        store = std::make_shared<ResumeStore>(ResumeStore::readFrom(IniFile(iniPath())));
+        DvdEngineControl::Options options;
+        options.observer = &sink;
+        options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+            return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
+        };
+        options.readerProgram = GetParam() == Reader::Process ? QStringLiteral(CORDALUNE_READER_PROGRAM) : QString();
+        options.resumeOfferPatienceMs = patienceMs;
+        control = std::make_unique<DvdEngineControl>(nullptr, options);
+        control->resize(640, 480);
+        control->setResumeStore(store);
+    }
+
+    // The end of a run as the window makes it: Stop (when asked), then the store written.
+    void endRun(bool stop = true)
+    {
+        if (!control)
+            return;
+        if (stop) {
+            control->PreStopCall();
+            control->Stop();
+        }
+        IniFile file(iniPath());
+        store->writeTo(file);
+        control.reset();
+    }
+
+    void playFolder(const QString &directory)
+    {
+        control->setDVDDirectory(directory);
+        control->Play();
+        control->PostStartCall();
+        ASSERT_TRUE(eventually([&] { return !control->opening(); }));
+    }
+    void play(std::string_view fixture) { playFolder(fixtures::fixtureDir(fixture) + QLatin1Char('/')); }
+
+    engine::NavSnapshot shown() const { return control->engine()->snapshot(); }
+
+    bool playing(int title, int chapter = 0)
+    {
+        try {
+            return control->CurrentTitle() == title && (chapter == 0 || control->CurrentChapter() == chapter);
+        } catch (const DvdError &) {
+            return false;
+        }
+    }
+
+    bool menuWithButtons()
+    {
+        if (!control->engine())
+            return false;
+        const engine::NavSnapshot state = shown();
+        return state.domain == NavDomain::VmgMenu && interactive::ButtonInput(state).showsButtons();
+    }
+
+    // Plays title 1 of the basic disc with its second audio and subtitle streams and stops
+    // inside chapter `chapter`, 1.5 s in; returns where the store says the disc was left.
+    ResumePlace leaveBasicIn(int chapter)
+    {
+        play("basic");
+        control->PlayChapterInTitle(1, chapter);
+        EXPECT_TRUE(eventually([&] { return playing(1, chapter); }));
+        control->setCurrentAudioStream(1);
+        control->setCurrentSubpictureStream(1);
+        control->setSubpictureOn(DvdTrue);
+        const Ticks90k chapterStart(std::int64_t(chapter - 1) * 3 * 90000);
+        EXPECT_TRUE(eventually([&] { return shown().titleTime >= chapterStart + Ticks90k(135000); }));
+        EXPECT_TRUE(eventually([&] { return control->CurrentAudioStream() == 1 && control->SubpictureOn() != 0; }));
+        const QString id = control->discId();
+        endRun();
+        EXPECT_TRUE(store->place(id).has_value());
+        return store->place(id).value_or(ResumePlace{});
+    }
+
+    // Title 1 from its start, not from the place left in chapter 2.
+    static void expectTheStartOfTitle1(const engine::NavSnapshot &first)
+    {
+        EXPECT_EQ(first.title, 1);
+        EXPECT_EQ(first.chapter, 1);
+        EXPECT_LT(first.titleTime, Ticks90k(3 * 90000)) << first.titleTime.count();
+    }
+
+    QTemporaryDir m_dir;
+    engine::LatestFrameSink sink;
+    std::shared_ptr<ResumeStore> store;
+    std::unique_ptr<DvdEngineControl> control;
+};
+
+} // namespace
+
+TEST_P(ResumeAcrossRuns, TheDiscIdTravelsFromTheReader)
+{
+    startRun();
+    play("basic");
+    const engine::DiscInfo direct = engine::DiscInfo::load(fixtures::fixtureDir("basic") + QLatin1Char('/'));
+    EXPECT_TRUE(ResumeStore::isDiscId(direct.discId)) << direct.discId.toStdString();
+    EXPECT_EQ(control->discId(), direct.discId);
+}
+
+TEST_P(ResumeAcrossRuns, AcceptedItResumesWithTheStreamsChosen)
+{
+    startRun();
+    const ResumePlace left = leaveBasicIn(2);
+    EXPECT_EQ(left.title, 1);
+    EXPECT_EQ(left.chapter, 2);
+    EXPECT_GE(left.timeMs, 4500);
+    EXPECT_EQ(left.audio, 1);
+    EXPECT_EQ(left.subpicture, 1);
+    EXPECT_TRUE(left.subpictureOn);
+
+    startRun();
+    play("basic");
+    EXPECT_EQ(control->resumeOfferLine(), offerFor(left.timeMs));
+    EXPECT_TRUE(control->osdFrame().lines.contains(offerFor(left.timeMs)));
+    // Meanwhile the disc plays from its start.
+    ASSERT_TRUE(eventually([&] { return menuWithButtons(); }));
+    QTest::keyClick(control.get(), Qt::Key_Return);
+    EXPECT_TRUE(control->resumeOfferLine().isEmpty());
+    ASSERT_TRUE(eventually([&] { return shown().domain == NavDomain::Title; }));
+    // The first picture of the title is already the place left, within about a VOBU.
+    const engine::NavSnapshot first = shown();
+    EXPECT_EQ(first.title, 1);
+    EXPECT_LT(std::abs(first.titleTime.count() - left.timeMs * 90), 54000) << first.titleTime.count();
+    EXPECT_TRUE(eventually([&] {
+        return control->CurrentAudioStream() == 1 && control->CurrentSubpictureStream() == 1 && control->SubpictureOn() != 0;
+    }));
+}
+
+TEST_P(ResumeAcrossRuns, AnyOtherKeyPlaysFromTheStart)
+{
+    startRun();
+    const ResumePlace left = leaveBasicIn(2);
+    startRun();
+    play("basic");
+    ASSERT_EQ(control->resumeOfferLine(), offerFor(left.timeMs));
+    ASSERT_TRUE(eventually([&] { return menuWithButtons(); }));
+    QTest::keyClick(control.get(), Qt::Key_X);
+    EXPECT_TRUE(control->resumeOfferLine().isEmpty());
+    // Enter is the menu's again: its first button plays title 1 from its start.
+    QTest::keyClick(control.get(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return shown().domain == NavDomain::Title; }));
+    expectTheStartOfTitle1(shown());
+    // Asked and refused: the place stays until the viewer leaves another.
+    EXPECT_TRUE(store->place(control->discId()).has_value());
+}
+
+TEST_P(ResumeAcrossRuns, UnansweredItGoesAndPlaysFromTheStart)
+{
+    startRun();
+    const ResumePlace left = leaveBasicIn(2);
+    startRun(300);
+    play("basic");
+    ASSERT_EQ(control->resumeOfferLine(), offerFor(left.timeMs));
+    EXPECT_TRUE(eventually([&] { return control->resumeOfferLine().isEmpty(); }));
+    EXPECT_FALSE(control->osdFrame().lines.contains(offerFor(left.timeMs)));
+    ASSERT_TRUE(eventually([&] { return menuWithButtons(); }));
+    QTest::keyClick(control.get(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return shown().domain == NavDomain::Title; }));
+    expectTheStartOfTitle1(shown());
+}
+
+TEST_P(ResumeAcrossRuns, ADiscWithOneIfoByteChangedIsAnotherDisc)
+{
+    startRun();
+    const QString same = copyOfFixture("basic", m_dir.filePath(QStringLiteral("same")), false);
+    const QString changed = copyOfFixture("basic", m_dir.filePath(QStringLiteral("changed")), true);
+    const ResumePlace left = leaveBasicIn(2);
+
+    startRun();
+    playFolder(changed);
+    EXPECT_TRUE(ResumeStore::isDiscId(control->discId()));
+    EXPECT_NE(control->discId(), engine::DiscInfo::load(fixtures::fixtureDir("basic")).discId);
+    EXPECT_TRUE(control->resumeOfferLine().isEmpty());
+    EXPECT_TRUE(eventually([&] { return menuWithButtons(); })) << "the changed disc still plays";
+
+    startRun();
+    playFolder(same);
+    EXPECT_EQ(control->resumeOfferLine(), offerFor(left.timeMs)) << "a copy is the same disc";
+}
+
+TEST_P(ResumeAcrossRuns, ATitleWatchedToItsEndLeavesNothingToResume)
+{
+    startRun();
+    leaveBasicIn(3); // 1.5 s before the title's end
+    startRun();
+    play("basic");
+    ASSERT_FALSE(control->resumeOfferLine().isEmpty());
+    const QString id = control->discId();
+    QTest::keyClick(control.get(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return playing(1, 3); }));
+    // Title 1 ends in the title menu.
+    ASSERT_TRUE(eventually([&] { return shown().domain == NavDomain::VmgMenu; }));
+    EXPECT_TRUE(eventually([&] { return !store->place(id).has_value(); }));
+    endRun();
+    startRun();
+    play("basic");
+    EXPECT_TRUE(control->resumeOfferLine().isEmpty());
+}
+
+TEST_P(ResumeAcrossRuns, AStopInThisRunResumesWithoutAsking)
+{
+    startRun();
+    const ResumePlace left = leaveBasicIn(2);
+    startRun();
+    play("basic");
+    ASSERT_EQ(control->resumeOfferLine(), offerFor(left.timeMs));
+    QTest::keyClick(control.get(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return playing(1); }));
+    control->PreStopCall();
+    control->Stop();
+    play("basic");
+    EXPECT_TRUE(control->resumeOfferLine().isEmpty());
+    EXPECT_TRUE(eventually([&] { return playing(1, 2); }));
+}
+
+TEST_P(ResumeAcrossRuns, TheVolumeIsKept)
+{
+    startRun();
+    play("plain");
+    control->setTransportVolume(40);
+    endRun();
+    startRun();
+    EXPECT_EQ(control->volumePercent(), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ResumeAcrossRuns, ::testing::Values(Reader::Thread, Reader::Process),
+                         [](const auto &info) { return info.param == Reader::Thread ? "Thread" : "Process"; });
