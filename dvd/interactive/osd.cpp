@@ -86,6 +86,7 @@ QStringList keyListLines()
         QStringLiteral("PageUp / PageDown\tprevious / next chapter"),
         QStringLiteral("Home\tstart of the title"),
         QStringLiteral("Arrows, Enter\ta disc menu's buttons"),
+        QStringLiteral("Enter, when offered\tresume where the disc was left"),
         QStringLiteral("+ / -, 0 / 9, wheel\tvolume up / down"),
         QStringLiteral("M\tmute / sound on"),
         QStringLiteral("O or I\twhere playback is"),
