@@ -4,7 +4,6 @@
 // running out plays from the start, a disc whose IFOs differ by one byte is another disc, and a
 // title watched to its end leaves nothing to resume.
 
-#include "controlfixture.h"
 #include "dvd/dvdenginecontrol.h"
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/discinfo.h"
@@ -13,6 +12,7 @@
 #include "dvd/interactive/buttoninput.h"
 #include "fixtures.h"
 #include "settings/resumestore.h"
+#include "tests/support/eventually.h"
 
 #include <QDir>
 #include <QFile>
