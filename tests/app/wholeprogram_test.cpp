@@ -2,13 +2,16 @@
 // whole_program_under_xvfb.sh), driven by real pointer events from xdotool: Play, the disc's
 // menu, a click on its first button, the title plays, a right click opens the navigation
 // popup with the disc's titles, chapters, audio languages and subtitles, the current ones
-// checked.
+// checked. And a place left at Close offered at the next start, answered with a real Enter.
 
 #include "app/controlfactory.h"
+#include "dvd/dvdenginecontrol.h"
+#include "dvd/engine/engine.h"
 #include "dvd/disc/videogeometry.h"
 #include "fixtures.h"
 #include "player/navigationmenu.h"
 #include "player/player.h"
+#include "settings/resumestore.h"
 #include "tests/support/eventually.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -133,6 +136,82 @@ TEST(WholeProgram, PlayMenuButtonTitleAndTheNavigationPopup)
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(eventually([&] { return !navigation.PopupMenu1->isVisible(); }));
     form.SBtnStop->click();
+}
+
+// Two runs of the window over one settings file: the disc stopped by Close in chapter 2 is
+// offered at the next start, and Enter on the keyboard goes back there.
+TEST(WholeProgram, ThePlaceLeftAtCloseIsOfferedAtTheNextStart)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under an X server";
+    QTemporaryDir program;
+    ASSERT_TRUE(program.isValid());
+    const QString iniPath = program.filePath(QStringLiteral("Cordalune.ini"));
+    {
+        QFile ini(iniPath);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Form]\nFormTop=40\nFormLeft=40\nFormWidth=820\nFormHeight=660\n[Option]\nDVDDirectory=%1\n")
+                      .arg(fixtures::fixtureDir("basic") + QLatin1Char('/'))
+                      .toUtf8());
+    }
+    RecordingDialogs dialogs;
+    const auto chapterOf = [](DvdControl &control) {
+        try {
+            return control.CurrentTitle() == 1 ? control.CurrentChapter() : 0;
+        } catch (const DvdError &) {
+            return 0;
+        }
+    };
+    {
+        TForm1 form(makeDvdControlFactory(), iniPath, program.path() + QLatin1Char('/'));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        auto &control = dynamic_cast<DvdEngineControl &>(*form.MSWebDVD1);
+        form.SBtnPlay->click();
+        ASSERT_TRUE(eventually([&] { return form.IsPlaying && !control.opening(); }));
+        ASSERT_TRUE(eventually([&] {
+            try {
+                control.PlayChapterInTitle(1, 2);
+                return true;
+            } catch (const DvdError &) {
+                return false;
+            }
+        }));
+        ASSERT_TRUE(eventually([&] { return chapterOf(control) == 2 && control.engine()->snapshot().titleTime.count() >= 4 * 90000; }));
+        form.close();
+        EXPECT_FALSE(form.IsPlaying);
+    }
+    const ResumeStore stored = ResumeStore::readFrom(IniFile(iniPath));
+    ASSERT_EQ(stored.discs().size(), 1u);
+    const ResumePlace left = stored.place(stored.discs().front()).value();
+    EXPECT_EQ(left.chapter, 2);
+    {
+        TForm1 form(makeDvdControlFactory(), iniPath, program.path() + QLatin1Char('/'));
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        auto &control = dynamic_cast<DvdEngineControl &>(*form.MSWebDVD1);
+        form.SBtnPlay->click();
+        ASSERT_TRUE(eventually([&] { return form.IsPlaying && !control.opening(); }));
+        EXPECT_TRUE(control.resumeOfferLine().startsWith(QStringLiteral("Resume at 0:00:0"))) << control.resumeOfferLine().toStdString();
+        // The pointer over the picture, between the menu's buttons: X gives it the keys.
+        clickAt(control.mapToGlobal(control.rect().center()));
+        ASSERT_TRUE(eventually([&] { return control.hasFocus(); }));
+        ASSERT_FALSE(control.resumeOfferLine().isEmpty()) << "a click is no answer";
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(eventually([&] { return chapterOf(control) == 2; })) << "resumed in chapter 2";
+        // At the start of the VOBU holding the place left (the fixtures' VOBUs are 0.6 s); until
+        // its first picture shows the state is the reader's, ahead: the earliest time seen counts.
+        const auto now = [&] { return control.engine()->snapshot().titleTime; };
+        engine::Ticks90k earliest = now();
+        ASSERT_TRUE(eventually([&] {
+            earliest = std::min(earliest, now());
+            return now() > earliest + engine::Ticks90k(90000);
+        }));
+        const std::int64_t early = left.timeMs * 90 - earliest.count();
+        EXPECT_GE(early, -3600);
+        EXPECT_LE(early, 54000);
+        form.close();
+    }
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << dialogs.errors().join(' ').toStdString();
 }
 
 } // namespace

@@ -186,10 +186,18 @@ TEST_P(ResumeAcrossRuns, AcceptedItResumesWithTheStreamsChosen)
     QTest::keyClick(control.get(), Qt::Key_Return);
     EXPECT_TRUE(control->resumeOfferLine().isEmpty());
     ASSERT_TRUE(eventually([&] { return shown().domain == NavDomain::Title; }));
-    // The first picture of the title is already the place left, within about a VOBU.
-    const engine::NavSnapshot first = shown();
-    EXPECT_EQ(first.title, 1);
-    EXPECT_LT(std::abs(first.titleTime.count() - left.timeMs * 90), 54000) << first.titleTime.count();
+    EXPECT_EQ(shown().title, 1);
+    // The first picture of the title is already the place left: the start of its VOBU (the
+    // fixtures' VOBUs are 0.6 s), never later than the place. Until that picture shows, the
+    // state is the reader's, ahead of it: the earliest time seen is the picture's.
+    Ticks90k earliest = shown().titleTime;
+    ASSERT_TRUE(eventually([&] {
+        earliest = std::min(earliest, shown().titleTime);
+        return shown().titleTime > earliest + Ticks90k(90000);
+    }));
+    const std::int64_t early = left.timeMs * 90 - earliest.count();
+    EXPECT_GE(early, -3600) << earliest.count();
+    EXPECT_LE(early, 54000) << earliest.count();
     EXPECT_TRUE(eventually([&] {
         return control->CurrentAudioStream() == 1 && control->CurrentSubpictureStream() == 1 && control->SubpictureOn() != 0;
     }));
