@@ -202,6 +202,9 @@ void DvdEngineControl::setDVDDirectory(const QString &directory)
 {
     // Another folder is another disc: what was loaded (and playing) goes.
     if (directory != m_directory && (m_engine || m_disc)) {
+        // Left for another disc without a Stop: its place is kept as a Stop keeps it.
+        if (m_engine && m_state == State::Playing)
+            rememberPlace(m_engine->snapshot());
         teardown();
         m_state = State::NoDisc;
         m_disc.reset();

@@ -290,6 +290,19 @@ TEST_P(ResumeAcrossRuns, AStopInThisRunResumesWithoutAsking)
     EXPECT_TRUE(eventually([&] { return playing(1, 2); }));
 }
 
+TEST_P(ResumeAcrossRuns, AnotherDiscPlayedWithoutAStopKeepsThePlaceOfTheFirst)
+{
+    startRun();
+    play("basic");
+    control->PlayChapterInTitle(1, 2);
+    ASSERT_TRUE(eventually([&] { return playing(1, 2); }));
+    const QString basic = control->discId();
+    play("plain");
+    ASSERT_TRUE(store->place(basic).has_value());
+    EXPECT_EQ(store->place(basic)->title, 1);
+    EXPECT_EQ(store->place(basic)->chapter, 2);
+}
+
 TEST_P(ResumeAcrossRuns, TheVolumeIsKept)
 {
     startRun();
