@@ -4,6 +4,7 @@
 
 #include "player/player.h"
 #include "settings/resumestore.h"
+#include "tests/support/readonly.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/scriptedcontrol.h"
 
@@ -11,8 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QToolButton>
 
 namespace {
 
@@ -82,17 +82,22 @@ TEST(ResumeSettings, ReadAtCreationWrittenAtDestruction)
 
 TEST(ResumeSettings, AFileThatCannotBeWrittenBackTurnsItOffQuietly)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions are not enforced for root";
     Window w;
     const QByteArray held = "[Option]\nDVDDirectory=/d/VIDEO_TS/\n[Resume]\nDisc1=" + kDisc.toLatin1() + ",1,1,1,5000,0,0,0,1\n";
     w.put(held);
-    ASSERT_EQ(::chmod(QFile::encodeName(w.path()).constData(), 0444), 0);
+    const ReadOnly readOnly(w.path());
+    if (!readOnly.applied())
+        GTEST_SKIP() << "no way to make a file read-only for this process here";
     w.create();
     EXPECT_TRUE(w.control->resumeStoreGiven);
     EXPECT_EQ(w.control->resumeStore, nullptr);
     EXPECT_TRUE(w.dialogs.log.isEmpty()) << w.dialogs.log.join(' ').toStdString();
+    // Play and Stop need no settings file: nothing is said about it.
+    w.form->SBtnStop->click();
+    EXPECT_TRUE(w.dialogs.log.isEmpty()) << w.dialogs.log.join(' ').toStdString();
     w.form.reset();
+    // The refused write at the end is reported as before, once; the file is as it was.
+    EXPECT_EQ(w.dialogs.errors().size(), 1);
     EXPECT_EQ(w.bytes(), held);
 }
 

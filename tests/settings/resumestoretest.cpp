@@ -4,9 +4,9 @@
 
 #include "settings/resumestore.h"
 #include "tests/settings/tempini.h"
+#include "tests/support/readonly.h"
 
 #include <QCryptographicHash>
-#include <unistd.h>
 
 namespace {
 
@@ -219,14 +219,16 @@ TEST(IniWritable, DanglingLinkAndMissingFolderAreNotWritable)
 
 TEST(IniWritable, ReadOnlyFileOrFolderIsNotWritable)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions are not enforced for root";
     TempIni ini;
     ini.put("[Form]\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(ini.path()).constData(), 0444), 0);
+    {
+        const ReadOnly file(ini.path());
+        if (!file.applied())
+            GTEST_SKIP() << "no way to make a file read-only for this process here";
+        EXPECT_TRUE(IniFile(ini.path()).unwritableReason().has_value());
+    }
+    EXPECT_EQ(IniFile(ini.path()).unwritableReason(), std::nullopt);
+    const ReadOnly folder(ini.directory());
+    ASSERT_TRUE(folder.applied());
     EXPECT_TRUE(IniFile(ini.path()).unwritableReason().has_value());
-    ASSERT_EQ(::chmod(QFile::encodeName(ini.path()).constData(), 0644), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(ini.directory()).constData(), 0555), 0);
-    EXPECT_TRUE(IniFile(ini.path()).unwritableReason().has_value());
-    ::chmod(QFile::encodeName(ini.directory()).constData(), 0755);
 }
