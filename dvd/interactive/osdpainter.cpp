@@ -37,6 +37,18 @@ void fillBox(QPainter &painter, const QRectF &rect, int pixelSize, const QColor 
     painter.fillPath(path, colour);
 }
 
+// The largest size up to `pixelSize` at which every one of `lines` is at most `width` wide.
+int fittedPixelSize(const QStringList &lines, int width, int pixelSize)
+{
+    constexpr int Smallest = 8;
+    for (int size = pixelSize; size > Smallest; --size) {
+        const QFontMetrics metrics(osdFont(size, true));
+        if (std::all_of(lines.begin(), lines.end(), [&](const QString &line) { return metrics.horizontalAdvance(line) <= width; }))
+            return size;
+    }
+    return Smallest;
+}
+
 } // namespace
 
 int osdPixelSize(int height) { return std::clamp(height / 24, 14, 44); }
@@ -63,7 +75,8 @@ void OsdLayer::render(const OsdFrame &frame, const QSize &area)
     const int px = osdPixelSize(area.height());
     const int pad = margin(px);
     if (!frame.lines.isEmpty()) {
-        const QFont font = osdFont(px, true);
+        // A line wider than the area (a long one in a small window) makes them all smaller.
+        const QFont font = osdFont(fittedPixelSize(frame.lines, area.width() - 4 * pad, px), true);
         const QFontMetrics metrics(font);
         int width = 0;
         for (const QString &line : frame.lines)

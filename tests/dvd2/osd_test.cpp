@@ -149,6 +149,10 @@ TEST(OsdState, WhatEachChangeReports)
 } // namespace
 
 #include "dvd/interactive/osdpainter.h"
+#include "dvd/interactive/resumeoffer.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -171,6 +175,29 @@ TEST(OsdPlacement, TheFirstCornerNoButtonCovers)
     };
     for (const Case &c : cases)
         EXPECT_EQ(interactive::osdPlacement(box, area, 10, c.buttons), c.want) << c.buttons.size();
+}
+
+} // namespace
+
+namespace {
+
+// A line as long as the offer to resume, in a window as small as a viewer makes it and in a
+// large one: the box stays inside the picture, so no line is cut at its edge.
+TEST(OsdLayerPainting, ALongLineStaysInsideThePicture)
+{
+    interactive::OsdFrame frame;
+    frame.lines << QStringLiteral("Title 1 \u00b7 Chapter 1") << QStringLiteral("0:00:01 / 0:00:06")
+                << interactive::resumeOfferText(engine::Ticks90k(3LL * 90000));
+    for (const QSize size : {QSize(320, 240), QSize(640, 480), QSize(806, 605), QSize(1920, 1080)}) {
+        QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        interactive::OsdLayer layer;
+        const QRect area(QPoint(0, 0), size);
+        const QRect box = layer.paint(painter, area, frame);
+        EXPECT_FALSE(box.isEmpty()) << size.width();
+        EXPECT_TRUE(area.contains(box)) << size.width() << ": " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+    }
 }
 
 } // namespace
