@@ -62,7 +62,7 @@ int main(int argc, char **argv)
             report.mode = QStringLiteral("decode");
             bench::DecodeResult result;
             {
-                bench::DecodePipeline pipeline(disc, options->title, options->display);
+                bench::DecodePipeline pipeline(disc, options->title, options->display, options->deinterlacing);
                 result = pipeline.run(requested);
                 bench::residentBreakdown(report.rssAnonMb, report.rssFileMb); // while it still holds its memory
             }
@@ -77,7 +77,8 @@ int main(int argc, char **argv)
             report.audioOutput = QStringLiteral("none");
         } else {
             report.mode = QStringLiteral("realtime");
-            realtime.emplace(disc, options->title, options->display, options->trace, requested, options->osd, options->volume);
+            realtime.emplace(disc, options->title, options->display, options->trace, requested, options->osd, options->volume,
+                             options->deinterlacing);
             QString error;
             if (!realtime->play(options->seconds, report, error))
                 return failWith(QStringLiteral("%1: %2").arg(options->dir, error));
@@ -92,7 +93,8 @@ int main(int argc, char **argv)
         // the figures above are taken; they are left out of wall_s and cpu_s.
         if (options->chapterJumps) {
             if (!realtime)
-                realtime.emplace(disc, options->title, false, options->trace, bench::Stopwatch::now());
+                realtime.emplace(disc, options->title, false, options->trace, bench::Stopwatch::now(), bench::OsdLoad::None, 100,
+                                 options->deinterlacing);
             for (const bench::RealtimeRun::Jump &jump : realtime->jumpThroughChapters(chapters, options->jumps)) {
                 report.chapterJumpsMs.push_back(jump.firstPictureMs);
                 report.chapterMotionMs.push_back(jump.motionMs);

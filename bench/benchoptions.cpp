@@ -10,7 +10,7 @@ namespace {
 constexpr const char *Usage =
     "usage: cordalune-bench --dir PATH_TO_VIDEO_TS [--title N] [--mode decode|realtime] [--seconds S]\n"
     "                       [--display] [--osd none|idle|message] [--volume PERCENT] [--no-chapter-jumps] [--jumps N]\n"
-    "                       [--trace]";
+    "                       [--deinterlace field|frame] [--deinterlacer bwdif|yadif] [--trace]";
 
 bool toNumber(const char *text, double &out)
 {
@@ -56,6 +56,26 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
                 options.osd = OsdLoad::Message;
             else {
                 error = "unknown --osd '" + std::string(load) + "'\n" + Usage;
+                return std::nullopt;
+            }
+        } else if (arg == "--deinterlace" && hasValue) {
+            const std::string_view rate = argv[++i];
+            if (rate == "field")
+                options.deinterlacing.rate = engine::Deinterlacer::Rate::Field;
+            else if (rate == "frame")
+                options.deinterlacing.rate = engine::Deinterlacer::Rate::Frame;
+            else {
+                error = "unknown --deinterlace '" + std::string(rate) + "'\n" + Usage;
+                return std::nullopt;
+            }
+        } else if (arg == "--deinterlacer" && hasValue) {
+            const std::string_view filter = argv[++i];
+            if (filter == "bwdif")
+                options.deinterlacing.filter = engine::Deinterlacer::Filter::Bwdif;
+            else if (filter == "yadif")
+                options.deinterlacing.filter = engine::Deinterlacer::Filter::Yadif;
+            else {
+                error = "unknown --deinterlacer '" + std::string(filter) + "'\n" + Usage;
                 return std::nullopt;
             }
         } else if (arg == "--volume" && hasValue && toNumber(argv[++i], number) && number >= 0 && number <= 100) {

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of cordalune-bench.
 
+#include "dvd/engine/deinterlacer.h"
+
 #include <QString>
 #include <optional>
 #include <string>
@@ -25,6 +27,8 @@ struct Options {
     bool trace = false;     // every picture shown and every jump asked, on stderr
     OsdLoad osd = OsdLoad::None;
     int volume = 100;       // realtime: the listener's volume, percent (100 leaves the samples alone)
+    // --deinterlace field|frame, --deinterlacer bwdif|yadif: the program's own is field, bwdif.
+    engine::Deinterlacer::Settings deinterlacing;
 };
 
 // nullopt with `error` set (the usage text included) when the arguments are wrong.

@@ -7,7 +7,7 @@ namespace bench {
 
 using namespace engine;
 
-DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display)
+DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display, Deinterlacer::Settings deinterlacing)
     : m_title(title), m_display(display), m_demuxer([this](const EsPacket &packet) { route(packet); })
 {
     m_reader = std::make_shared<NavReader>(disc.navigationPath, static_cast<NavOutput &>(*this));
@@ -15,7 +15,8 @@ DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display)
     // as FFmpeg's decode.
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect(),
                                                     m_display ? VideoDecoder::Output::Show
-                                                              : VideoDecoder::Output::DecodeOnly);
+                                                              : VideoDecoder::Output::DecodeOnly,
+                                                    deinterlacing);
     m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock);
 }
 

@@ -45,7 +45,7 @@ struct DecodeResult {
 
 class DecodePipeline final : private engine::NavOutput {
 public:
-    DecodePipeline(const engine::DiscInfo &disc, int title, bool display);
+    DecodePipeline(const engine::DiscInfo &disc, int title, bool display, engine::Deinterlacer::Settings deinterlacing = {});
     ~DecodePipeline() override;
 
     // Plays the title to its end. `requested` is when the play was asked for.

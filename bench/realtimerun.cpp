@@ -11,11 +11,12 @@ namespace bench {
 using namespace engine;
 
 RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested, OsdLoad osd,
-                         int volume)
+                         int volume, Deinterlacer::Settings deinterlacing)
     : m_title(title), m_trace(trace), m_requested(requested), m_sink(display, trace, requested, osd)
 {
     EngineConfig config;
     config.volume = Volume::gainForLevel(volume, false);
+    config.deinterlacing = deinterlacing;
     config.sinks.push_back(&m_sink);
     config.overlay = display ? &m_subtitle : nullptr;
     config.audioOutput = [this](AudioFeed &feed) -> std::unique_ptr<AudioOutput> {

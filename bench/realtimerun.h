@@ -22,7 +22,7 @@ public:
     // Starts the engine and asks for `title`; `requested` is when the play was asked for.
     // `osd` and `volume` (percent) add the video area's display and the listener's volume.
     RealtimeRun(const engine::DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested,
-                OsdLoad osd = OsdLoad::None, int volume = 100);
+                OsdLoad osd = OsdLoad::None, int volume = 100, engine::Deinterlacer::Settings deinterlacing = {});
 
     // Plays for `seconds` (or until the title ends) and fills the realtime figures of `report`.
     // False, with `error` set, when the title never showed a picture.

@@ -239,6 +239,7 @@ void DvdEngineControl::Play()
         if (m_options.locale)
             config.locale = *m_options.locale;
         config.readerProgram = m_options.readerProgram;
+        config.deinterlacing = m_options.deinterlacing;
         config.videoDecoderFault = m_options.videoDecoderFault;
         config.wake = [this] {
             if (!m_drainPosted.exchange(true))

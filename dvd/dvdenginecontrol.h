@@ -101,6 +101,7 @@ public:
         // The disc reader program (engine::readerProgram(), dvd/engine/readerprocess.h); empty:
         // navigation on a thread of this process.
         QString readerProgram = engine::readerProgram();
+        engine::Deinterlacer::Settings deinterlacing; // the program keeps the default; benchmarks choose
         std::function<void()> videoDecoderFault; // tests only: EngineConfig::videoDecoderFault
         // How long the offer to resume where the disc was left waits for an answer.
         std::int64_t resumeOfferPatienceMs = interactive::ResumeOffer::PatienceMs;

@@ -9,24 +9,6 @@ extern "C" {
 
 namespace engine {
 
-Deinterlacer::Rate Deinterlacer::configuredRate()
-{
-    const QByteArray chosen = qgetenv("CORDALUNE_DEINTERLACE");
-    if (chosen == "field")
-        return Rate::Field;
-    if (chosen == "frame")
-        return Rate::Frame;
-    // A picture per field is the motion interlaced video was shot with; the window job measured
-    // that at 0.78 x the CPU of mpv showing one picture per frame (bench/README.md).
-    return Rate::Field;
-}
-
-const char *Deinterlacer::configuredFilter()
-{
-    // yadif only for comparisons with players that have nothing better (bench/window-compare).
-    return qgetenv("CORDALUNE_DEINTERLACER") == "yadif" ? "yadif" : "bwdif";
-}
-
 bool Deinterlacer::configure(const AVFrame *frame)
 {
     reset();
@@ -54,8 +36,8 @@ bool Deinterlacer::configure(const AVFrame *frame)
         inputs->name = av_strdup("out");
         inputs->filter_ctx = m_sink;
         // Only pictures flagged interlaced are touched.
-        const QByteArray filter = QByteArray(configuredFilter())
-                                  + (m_rate == Rate::Field ? "=mode=send_field" : "=mode=send_frame")
+        const QByteArray filter = QByteArray(m_settings.filter == Filter::Yadif ? "yadif" : "bwdif")
+                                  + (m_settings.rate == Rate::Field ? "=mode=send_field" : "=mode=send_frame")
                                   + ":parity=auto:deint=interlaced";
         rc = avfilter_graph_parse_ptr(m_graph.get(), filter.constData(), &inputs, &outputs, nullptr);
         if (rc >= 0)

@@ -4,7 +4,8 @@
 // interlaced picture gives two, one per field (the motion of video shot for television); film
 // (progressive or soft-telecined pictures) stays at its own rate either way. bwdif keeps one
 // picture back; finish() lets it go (before a still). Rebuilt when the picture format changes.
-// Owned and used by the video decoder thread only.
+// Owned and used by the video decoder thread only. The program always plays a picture per field
+// with bwdif; the benchmarks ask for the others (cordalune-bench --deinterlace, --deinterlacer).
 
 #include "dvd/engine/avptr.h"
 
@@ -16,16 +17,18 @@ class Deinterlacer {
 public:
     using Output = std::function<void(AVFrame *)>;
     enum class Rate { Frame, Field };
+    // yadif (the same options) only for measuring against players that have no bwdif.
+    enum class Filter { Bwdif, Yadif };
 
-    // The rate the program plays at: CORDALUNE_DEINTERLACE=field or =frame in the environment,
-    // otherwise a picture per field.
-    static Rate configuredRate();
+    struct Settings {
+        // A picture per field is the motion interlaced video was shot with; the window job
+        // measured that at 0.78 x the CPU of mpv showing one picture per frame (bench/README.md).
+        Rate rate = Rate::Field;
+        Filter filter = Filter::Bwdif;
+    };
 
-    // The filter: bwdif; CORDALUNE_DEINTERLACER=yadif in the environment gives the simpler yadif
-    // (same options), for measuring against players that have no bwdif.
-    static const char *configuredFilter();
-
-    explicit Deinterlacer(Rate rate = configuredRate()) : m_rate(rate) {}
+    Deinterlacer() : Deinterlacer(Settings()) {}
+    explicit Deinterlacer(Settings settings) : m_settings(settings) {}
 
     // Sends `frame` through; `out` receives every picture that comes out (maybe none).
     void process(AVFrame *frame, const Output &out);
@@ -37,7 +40,7 @@ private:
     bool configure(const AVFrame *frame);
     void drain(const Output &out);
 
-    const Rate m_rate;
+    const Settings m_settings;
     AvFilterGraphPtr m_graph;
     AVFilterContext *m_source = nullptr; // owned by m_graph
     AVFilterContext *m_sink = nullptr;   // owned by m_graph

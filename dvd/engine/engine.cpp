@@ -37,7 +37,8 @@ Engine::Engine(const QString &directory, EngineConfig config)
         m_audioOutput = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
     m_presenter = std::make_unique<VideoPresenter>(m_pictures, m_clock, m_config.sinks, m_config.overlay);
     m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock);
-    m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect());
+    m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect(), VideoDecoder::Output::Show,
+                                                    m_config.deinterlacing);
     const FailureReport failed = [this](const QString &why) { workerFailed(why); };
     m_presenter->setFailureReport(failed);
     m_audioDecoder->setFailureReport(failed);

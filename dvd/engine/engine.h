@@ -68,6 +68,8 @@ struct EngineConfig {
     // The reader program (readerprocess.h: navigation in a process of its own, which no disc
     // can crash the player through); empty: navigation on a thread of this process.
     QString readerProgram;
+    // How interlaced pictures are shown; the program keeps the default, the benchmarks choose.
+    Deinterlacer::Settings deinterlacing;
     // Tests only: VideoDecoder::setTimelineFault (a decoder made to fail at a chosen jump).
     std::function<void()> videoDecoderFault;
 };

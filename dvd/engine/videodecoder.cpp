@@ -6,8 +6,9 @@
 
 namespace engine {
 
-VideoDecoder::VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect, Output mode)
-    : m_input(input), m_output(output), m_aspect(aspect), m_mode(mode)
+VideoDecoder::VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect, Output mode,
+                           Deinterlacer::Settings deinterlacing)
+    : m_input(input), m_output(output), m_aspect(aspect), m_mode(mode), m_deinterlacer(deinterlacing)
 {
     resetCodec();
 }

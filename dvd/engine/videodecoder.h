@@ -30,7 +30,7 @@ public:
 
     // `aspect` is libdvdnav's aspect code (0 = 4:3, 3 = 16:9), read at each picture.
     VideoDecoder(PacketQueue &input, VideoFrameQueue &output, const std::atomic<int> &aspect,
-                 Output mode = Output::Show);
+                 Output mode = Output::Show, Deinterlacer::Settings deinterlacing = {});
     ~VideoDecoder();
 
     // Before start(): where a failure goes (workerfailure.h).

@@ -28,9 +28,9 @@ engine::AvFramePtr picture(std::int64_t pts, bool interlaced)
 }
 
 // The timestamps of what comes out of six pictures 40 ms apart (PAL), the held one included.
-std::vector<std::int64_t> run(Deinterlacer::Rate rate, bool interlaced)
+std::vector<std::int64_t> run(Deinterlacer::Settings settings, bool interlaced)
 {
-    Deinterlacer deinterlacer(rate);
+    Deinterlacer deinterlacer(settings);
     std::vector<std::int64_t> out;
     const auto collect = [&](AVFrame *f) { out.push_back(f->pts); };
     for (int i = 0; i < 6; ++i) {
@@ -53,15 +53,16 @@ TEST(Deinterlacer, PicturesPerFieldOrPerFrameAndFilmAtItsOwnRate)
     const std::vector<std::int64_t> frames{0, 3600, 7200, 10800, 14400, 18000};
     const std::vector<std::int64_t> fields{0, 1800, 3600, 5400, 7200, 9000, 10800, 12600, 14400, 16200, 18000, 19800};
     // bwdif, and yadif as the benchmarks may ask for it: the same rates, the same held picture.
-    for (const char *filter : {"", "yadif"}) {
-        qputenv("CORDALUNE_DEINTERLACER", filter);
+    for (const Deinterlacer::Filter filter : {Deinterlacer::Filter::Bwdif, Deinterlacer::Filter::Yadif}) {
         for (const Case &c : {Case{Deinterlacer::Rate::Field, true, fields}, Case{Deinterlacer::Rate::Frame, true, frames},
                               Case{Deinterlacer::Rate::Field, false, frames}, Case{Deinterlacer::Rate::Frame, false, frames}}) {
-            EXPECT_EQ(run(c.rate, c.interlaced), c.pts)
-                << Deinterlacer::configuredFilter() << ", "
+            EXPECT_EQ(run({c.rate, filter}, c.interlaced), c.pts)
+                << (filter == Deinterlacer::Filter::Yadif ? "yadif, " : "bwdif, ")
                 << (c.rate == Deinterlacer::Rate::Field ? "field rate, " : "frame rate, ") << (c.interlaced ? "interlaced" : "film");
         }
     }
-    qunsetenv("CORDALUNE_DEINTERLACER");
-    EXPECT_STREQ(Deinterlacer::configuredFilter(), "bwdif");
+    // What the program plays with.
+    const Deinterlacer::Settings program;
+    EXPECT_EQ(program.rate, Deinterlacer::Rate::Field);
+    EXPECT_EQ(program.filter, Deinterlacer::Filter::Bwdif);
 }
