@@ -251,11 +251,4 @@ void blendOnto(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
     painter.drawImage(target, image);
 }
 
-void drawSubpicture(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
-                    const Subpicture &subpicture, const Clut &clut,
-                    const std::optional<Highlight> &highlight)
-{
-    blendOnto(frame, displayRect, videoSize, renderSubpicture(subpicture, clut, highlight), subpicture.rect);
-}
-
 } // namespace dvd

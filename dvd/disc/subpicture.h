@@ -52,9 +52,4 @@ QImage renderSubpicture(const Subpicture &subpicture, const Clut &clut,
 void blendOnto(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
                const QImage &image, const QRect &videoRect);
 
-// renderSubpicture and blendOnto in one step.
-void drawSubpicture(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
-                    const Subpicture &subpicture, const Clut &clut,
-                    const std::optional<Highlight> &highlight = std::nullopt);
-
 } // namespace dvd

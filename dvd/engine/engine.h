@@ -133,8 +133,9 @@ private:
     std::shared_ptr<const DiscInfo> m_disc; // set once, on the reader thread
 
     Clock m_clock;
-    // About a second of each ahead of the decoders: enough to ride over disc reads, short
-    // enough that navigation stays close to what is shown.
+    // A second of video and two of sound ahead of the decoders (the sound is multiplexed ahead
+    // of its pictures): enough to ride over disc reads, short enough that navigation stays
+    // close to what is shown.
     PacketQueue m_videoPackets{4 * 1024 * 1024, Ticks90k(90000)};
     PacketQueue m_audioPackets{4 * 1024 * 1024, Ticks90k(2 * 90000)};
     // Two pictures: one ready while the presenter waits with the next; more only cost memory

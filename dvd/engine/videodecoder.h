@@ -2,7 +2,7 @@
 // VideoDecoder: the thread that turns MPEG-1/2 video packets into pictures ready to show:
 // parse (libavcodec's mpegvideo parser), decode, deinterlace, then queue the picture (still in
 // its YUV format) for the presenter with the display size it is shown at (the disc's aspect,
-// square pixels). The presenter converts it to RGB at the size it is shown at.
+// square pixels). The presenter scales it to the size it is shown at (pictureconverter.h).
 //
 // Threads: its own thread runs everything; start() and stop() come from the engine's owner.
 // A packet of a new serial resets parser, decoder and filter (a jump or a timeline break);

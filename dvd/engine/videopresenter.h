@@ -2,9 +2,10 @@
 // VideoPresenter: the thread that shows each decoded picture at its time on the master clock.
 // Audio is master; with no sound on a timeline yet, the first picture anchors the clock. A
 // picture far behind the clock is dropped (unless it is the last one queued or a still). A
-// picture to show is converted to RGB at the size the first sink that names one shows it at
-// (the coded size otherwise); an overlay (subpictures, button highlights) is blended in, then
-// every sink gets it.
+// picture to show is scaled to the size the first sink that names one shows it at (the coded
+// size otherwise): kept in YUV for a sink that converts it itself (the widget), converted to RGB
+// for the others; an overlay (the benchmarks' subtitles) is blended into the RGB image, and then
+// every sink gets that.
 //
 // Threads: its own thread. Sinks and the overlay source are set before start() and live longer
 // than the presenter. Statistics are atomics, read from any thread.
