@@ -173,6 +173,13 @@ DiscInfo DiscInfo::load(const QString &directory)
     if (!reader)
         fail(wholeDisc ? QStringLiteral("Not a DVD-Video disc: it cannot be opened")
                        : QStringLiteral("Not a DVD-Video folder: it cannot be opened"));
+    // An image or a drive names itself (UDF, which every DVD-Video has; ISO 9660 for the rare
+    // disc without); a folder's files do not, and libdvdread answers -1.
+    for (const auto volumeInfo : {&DVDUDFVolumeInfo, &DVDISOVolumeInfo}) {
+        char volume[33] = {};
+        if (info.volumeName.isEmpty() && volumeInfo(reader.get(), volume, sizeof volume, nullptr, 0) == 0)
+            info.volumeName = QString::fromLatin1(volume, qsizetype(qstrnlen(volume, sizeof volume))).trimmed();
+    }
     IfoPtr vmg(ifoOpen(reader.get(), 0));
     if (!vmg || !vmg->tt_srpt || !vmg->vmgi_mat)
         fail(wholeDisc ? QStringLiteral("Not a DVD-Video disc: VIDEO_TS.IFO is missing or damaged")

@@ -62,6 +62,9 @@ struct DiscInfo {
     // The MD5 of the IFOs (dvd/engine/discid.h): what the player remembers the disc by. Empty
     // when it cannot be read.
     QString discId;
+    // The disc's volume name (UDF, else ISO 9660) as it is written there; empty for a folder
+    // (its files have none) or a disc without one.
+    QString volumeName;
 
     // Reads the folder, image or drive (an image or a drive through libdvdread alone; a folder's
     // files are checked one by one first); throws DvdError with the text to show

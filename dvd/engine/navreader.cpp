@@ -11,6 +11,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -51,13 +52,21 @@ void logFromDvdnav(void *, dvdnav_logger_level_t level, const char *format, va_l
 
 const dvdnav_logger_cb Logger{&logFromDvdnav};
 
-Ticks90k titleLength(dvdnav_t *nav, int title)
+// The title's length and where its chapters start, into `state`. libdvdnav gives each chapter's
+// end; a chapter it could not measure (a damaged program chain) is left at zero there, so the
+// starts are kept ascending and within the length.
+void readTitleTimes(dvdnav_t *nav, int title, NavSnapshot &state)
 {
-    std::uint64_t *chapterTimes = nullptr;
+    std::uint64_t *chapterEnds = nullptr;
     std::uint64_t duration = 0;
-    dvdnav_describe_title_chapters(nav, title, &chapterTimes, &duration);
-    std::free(chapterTimes); // libdvdnav's malloc'd array, ours to free
-    return Ticks90k(std::int64_t(duration));
+    const std::uint32_t parts = dvdnav_describe_title_chapters(nav, title, &chapterEnds, &duration);
+    state.titleLength = Ticks90k(std::int64_t(duration));
+    state.chapterCount = int(std::min<std::uint32_t>(parts, NavSnapshot::MaxChapters));
+    state.chapterStarts.fill(Ticks90k(0));
+    for (int i = 1; i < state.chapterCount; ++i)
+        state.chapterStarts[std::size_t(i)] =
+            std::clamp(Ticks90k(std::int64_t(chapterEnds[i - 1])), state.chapterStarts[std::size_t(i - 1)], state.titleLength);
+    std::free(chapterEnds); // libdvdnav's malloc'd array, ours to free
 }
 
 int familyBase(std::uint16_t format)
@@ -455,7 +464,7 @@ void NavReader::readCell()
     const bool known = dvdnav_current_title_info(nav, &title, &part) == DVDNAV_STATUS_OK;
     if (dvdnav_is_domain_vts(nav) && known && title > 0) {
         if (m_state.domain != NavDomain::Title || m_state.title != title || m_state.titleLength.count() == 0)
-            m_state.titleLength = titleLength(nav, title);
+            readTitleTimes(nav, title, m_state);
         m_state.domain = NavDomain::Title;
         m_state.title = title;
         m_state.chapter = part;
@@ -469,6 +478,7 @@ void NavReader::readCell()
         m_state.menuId = known ? part : 0;
         m_state.titleTime = Ticks90k(0);
         m_state.titleLength = Ticks90k(0);
+        m_state.chapterCount = 0;
     }
     qCDebug(lcNav) << "cell: domain" << int(m_state.domain) << "title" << title << "part" << part << "known" << known;
     // Which streams a program chain carries is told from its own packets.

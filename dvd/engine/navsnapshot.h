@@ -40,6 +40,12 @@ struct NavSnapshot {
     // the title's length, both from the IFO's playback times. Zero elsewhere.
     Ticks90k titleTime{0};
     Ticks90k titleLength{0};
+    // Title domain: where each of the title's chapters starts in it (chapter n at [n - 1]; the
+    // first at zero, ascending, none past the length), from the same playback times. A fixed
+    // array, so that the state stays plain data; a title has at most 99 chapters.
+    static constexpr int MaxChapters = 99;
+    int chapterCount = 0;
+    std::array<Ticks90k, MaxChapters> chapterStarts{};
     // Title domain: the last NAV packet's VOBU, its first picture's PTS on the blocks' timeline
     // (offset applied) and its length, so that a picture's own time can be told from its PTS.
     Ticks90k vobuStart{0};

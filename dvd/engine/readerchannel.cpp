@@ -201,6 +201,7 @@ QByteArray encodeDiscInfo(const DiscInfo &disc)
     put(out, disc.menus.videoManager);
     put(out, disc.menus.titleSets);
     out << disc.discId;
+    out << disc.volumeName;
     return bytes;
 }
 
@@ -217,6 +218,7 @@ std::optional<DiscInfo> decodeDiscInfo(std::span<const std::uint8_t> bytes)
     get(in, disc.menus.videoManager);
     get(in, disc.menus.titleSets);
     in >> disc.discId;
+    in >> disc.volumeName;
     if (in.status() != QDataStream::Ok)
         return std::nullopt;
     return disc;

@@ -1,5 +1,7 @@
 #include "dvd/interactive/osd.h"
 
+#include <algorithm>
+
 namespace interactive {
 
 OsdWatched OsdWatched::of(const engine::NavSnapshot &state)
@@ -119,6 +121,8 @@ OsdFrame Osd::frame(const OsdFacts &facts, std::int64_t nowMs) const
     // The place only in a title and never over a menu's buttons.
     if (nowMs < m_placeUntil && facts.inTitle && !facts.showsButtons) {
         frame.lines << titleChapterText(facts.title, facts.chapter) << positionText(facts.position, facts.length);
+        if (facts.length.count() > 0)
+            frame.bar = PositionBar{facts.length, facts.chapterStarts, std::clamp(facts.position, engine::Ticks90k(0), facts.length)};
     }
     if (nowMs < m_messageUntil && !m_message.isEmpty())
         frame.lines << m_message;

@@ -1,7 +1,7 @@
 #pragma once
 // The on-screen display's state: what the video area shows over the picture, and until when.
 // For about two seconds after each change (or on demand) the place in the disc - "Title 1 ·
-// Chapter 3" and "0:12:05 / 1:32:40" - and one message line ("Audio: English (AC-3 2.0)",
+// Chapter 3" and "0:12:05 / 1:32:40" with the position bar under them - and one message line ("Audio: English (AC-3 2.0)",
 // "Volume 40 %", "Not allowed here"); "Paused" for as long as playback is paused; the key list
 // while it is asked for. In a menu that shows buttons only the message and "Paused" are shown,
 // never the place, so that the disc's buttons stay clear.
@@ -13,6 +13,7 @@
 
 #include "dvd/engine/mediatime.h"
 #include "dvd/engine/navreader.h"
+#include "dvd/interactive/positionbar.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,15 +31,18 @@ struct OsdFacts {
     int chapter = 0;
     engine::Ticks90k position{0};
     engine::Ticks90k length{0};
+    std::vector<engine::Ticks90k> chapterStarts; // chapter n at [n - 1]
     bool paused = false;
 };
 
 // What to draw now. Empty when nothing: then the display costs nothing to paint.
 struct OsdFrame {
     QStringList lines; // top to bottom
+    // With the place: the bar, drawn under the lines.
+    std::optional<PositionBar> bar;
     bool keyList = false;
 
-    bool empty() const { return lines.isEmpty() && !keyList; }
+    bool empty() const { return lines.isEmpty() && !bar && !keyList; }
     friend bool operator==(const OsdFrame &, const OsdFrame &) = default;
 };
 

@@ -49,7 +49,26 @@ int fittedPixelSize(const QStringList &lines, int width, int pixelSize)
     return Smallest;
 }
 
+// What the cached box depends on: everything but where the bar's played part ends.
+OsdFrame renderedPart(OsdFrame frame)
+{
+    if (frame.bar)
+        frame.bar->position = engine::Ticks90k(0);
+    return frame;
+}
+
 } // namespace
+
+void paintPositionBar(QPainter &painter, const PositionBar &bar, const QRect &track)
+{
+    const PositionBarGeometry geometry = barGeometry(bar, track);
+    painter.fillRect(track, OsdLayer::BarAhead);
+    painter.fillRect(QRect(QPoint(track.left(), track.top()), QPoint(geometry.position, track.bottom())), OsdLayer::BarPlayed);
+    // Ticks reach past the track, so they read on the played part and on the rest alike.
+    const int reach = std::max(1, track.height() / 3);
+    for (const int x : geometry.ticks)
+        painter.fillRect(QRect(x, track.top() - reach, 2, track.height() + 2 * reach), OsdLayer::BarTick);
+}
 
 int osdPixelSize(int height) { return std::clamp(height / 24, 14, 44); }
 
@@ -68,13 +87,14 @@ QPoint osdPlacement(const QSize &size, const QRect &area, int margin, const std:
 
 void OsdLayer::render(const OsdFrame &frame, const QSize &area)
 {
-    m_frame = frame;
+    m_frame = renderedPart(frame);
     m_area = area;
     m_lines = QImage();
+    m_track = QRect();
     m_keyList = QImage();
     const int px = osdPixelSize(area.height());
     const int pad = margin(px);
-    if (!frame.lines.isEmpty()) {
+    if (!frame.lines.isEmpty() || frame.bar) {
         // A line wider than the area (a long one in a small window) makes them all smaller.
         const QFont font = osdFont(fittedPixelSize(frame.lines, area.width() - 4 * pad, px), true);
         const QFontMetrics metrics(font);
@@ -82,14 +102,24 @@ void OsdLayer::render(const OsdFrame &frame, const QSize &area)
         for (const QString &line : frame.lines)
             width = std::max(width, metrics.horizontalAdvance(line));
         const int lineHeight = metrics.height();
-        m_lines = boxImage(QSize(width + 2 * pad, lineHeight * int(frame.lines.size()) + 2 * pad));
+        // The bar's row goes right under the place's two lines, which come first; a message
+        // and "Paused" follow it.
+        const int barAfter = frame.bar ? std::min(2, int(frame.lines.size())) : int(frame.lines.size());
+        const int trackHeight = std::max(4, px / 2);
+        const int barRow = frame.bar ? 2 * trackHeight : 0;
+        if (frame.bar) {
+            // Wide enough to aim at a place with the pointer.
+            width = std::max(width, std::min(area.width() / 3, area.width() - 4 * pad));
+            m_track = QRect(pad, pad + barAfter * lineHeight + trackHeight / 2, width, trackHeight);
+        }
+        m_lines = boxImage(QSize(width + 2 * pad, lineHeight * int(frame.lines.size()) + barRow + 2 * pad));
         QPainter painter(&m_lines);
         painter.setRenderHint(QPainter::Antialiasing);
         fillBox(painter, QRectF(m_lines.rect()), px);
         painter.setFont(font);
         painter.setPen(Text);
         for (int i = 0; i < int(frame.lines.size()); ++i)
-            painter.drawText(QPoint(pad, pad + i * lineHeight + metrics.ascent()), frame.lines[i]);
+            painter.drawText(QPoint(pad, pad + i * lineHeight + (i >= barAfter ? barRow : 0) + metrics.ascent()), frame.lines[i]);
     }
     if (frame.keyList) {
         const QStringList lines = keyListLines();
@@ -128,15 +158,20 @@ void OsdLayer::render(const OsdFrame &frame, const QSize &area)
 
 QRect OsdLayer::paint(QPainter &painter, const QRect &area, const OsdFrame &frame, const std::vector<QRect> &keepClear)
 {
+    m_paintedTrack = QRect();
     if (frame.empty())
         return {};
-    if (frame != m_frame || area.size() != m_area)
+    if (renderedPart(frame) != m_frame || area.size() != m_area)
         render(frame, area.size());
     const int pad = margin(osdPixelSize(area.height()));
     QRect lines;
     if (!m_lines.isNull() && m_keyList.isNull()) { // while the key list is asked for, it alone shows
         lines = QRect(osdPlacement(m_lines.size(), area, pad, keepClear), m_lines.size());
         painter.drawImage(lines.topLeft(), m_lines);
+        if (frame.bar && !m_track.isEmpty()) {
+            m_paintedTrack = m_track.translated(lines.topLeft());
+            paintPositionBar(painter, *frame.bar, m_paintedTrack);
+        }
     }
     if (!m_keyList.isNull()) {
         const QSize size = m_keyList.size().boundedTo(area.size());

@@ -201,3 +201,134 @@ TEST(OsdLayerPainting, ALongLineStaysInsideThePicture)
 }
 
 } // namespace
+
+#include "dvd/interactive/positionbar.h"
+
+#include <algorithm>
+
+namespace {
+
+using interactive::PositionBar;
+
+Ticks90k ms(std::int64_t milliseconds) { return Ticks90k(milliseconds * 90); }
+
+TEST(PositionBarGeometry, TimesAndColumnsAgree)
+{
+    const QRect track(20, 5, 101, 8); // columns 20..120: a tenth of a second each for 10 s
+    const PositionBar bar{ms(10'000), {ms(0), ms(2'500), ms(7'000)}, ms(5'000)};
+    const interactive::PositionBarGeometry geometry = interactive::barGeometry(bar, track);
+    EXPECT_EQ(geometry.track, track);
+    EXPECT_EQ(geometry.ticks, (std::vector<int>{45, 90})) << "the first chapter's start is the bar's own left end";
+    EXPECT_EQ(geometry.position, 70);
+
+    struct Case {
+        Ticks90k time;
+        int column;
+    };
+    const Case cases[] = {
+        {ms(0), 20}, {ms(49), 20}, {ms(51), 21}, {ms(9'999), 120}, {ms(10'000), 120}, {ms(60'000), 120}, {ms(-1'000), 20},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(interactive::barColumn(c.time, bar.length, track), c.column) << c.time.count();
+    EXPECT_EQ(interactive::barTimeAt(45, bar.length, track), ms(2'500));
+    EXPECT_EQ(interactive::barTimeAt(0, bar.length, track), ms(0)) << "left of the track: its start";
+    EXPECT_EQ(interactive::barTimeAt(500, bar.length, track), ms(10'000)) << "right of it: the end";
+
+    // Over a long title on a wide track every column's time maps back to that column.
+    const QRect wide(7, 0, 1279, 6);
+    const Ticks90k film(std::int64_t(2) * 3600 * 90000 + 17);
+    for (int x = wide.left(); x <= wide.right(); ++x)
+        ASSERT_EQ(interactive::barColumn(interactive::barTimeAt(x, film, wide), film, wide), x);
+}
+
+TEST(PositionBarGeometry, WhatTheStateShows)
+{
+    engine::NavSnapshot state;
+    state.domain = NavDomain::Title;
+    state.titleLength = ms(12'000);
+    state.titleTime = ms(13'000); // the reader's VOBU time may run a little past the IFO's length
+    state.chapterCount = 3;
+    state.chapterStarts[1] = ms(2'320);
+    state.chapterStarts[2] = ms(8'320);
+    state.chapterStarts[3] = ms(11'000); // past the count: not this title's
+    const std::optional<PositionBar> bar = PositionBar::of(state);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->chapterStarts, (std::vector<Ticks90k>{ms(0), ms(2'320), ms(8'320)}));
+    EXPECT_EQ(bar->position, ms(12'000)) << "held at the end";
+
+    engine::NavSnapshot unknown = state;
+    unknown.titleLength = Ticks90k(0);
+    EXPECT_FALSE(PositionBar::of(unknown)) << "no length, no bar";
+    engine::NavSnapshot menu = state;
+    menu.domain = NavDomain::VtsMenu;
+    EXPECT_FALSE(PositionBar::of(menu));
+}
+
+TEST(PositionBarGeometry, ShownWithThePlaceOnly)
+{
+    Osd osd;
+    OsdFacts facts = title(1, 2, 3, 12);
+    facts.chapterStarts = {ms(0), ms(2'320), ms(8'320)};
+    osd.showMessage(QStringLiteral("Volume 40 %"), 0);
+    EXPECT_FALSE(osd.frame(facts, 0).bar) << "a message alone";
+    osd.showPlace(0);
+    const std::optional<PositionBar> bar = osd.frame(facts, 0).bar;
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(*bar, (PositionBar{ms(12'000), facts.chapterStarts, ms(3'000)}));
+    EXPECT_FALSE(osd.frame(facts, Osd::ShowMs).bar) << "gone with the place";
+
+    OsdFacts withButtons = facts;
+    withButtons.showsButtons = true;
+    EXPECT_FALSE(osd.frame(withButtons, 0).bar) << "never over a menu's buttons";
+    OsdFacts noLength = facts;
+    noLength.length = Ticks90k(0);
+    EXPECT_FALSE(osd.frame(noLength, 0).bar);
+    EXPECT_EQ(osd.frame(noLength, 0).lines.size(), 3) << "the place's lines still show";
+}
+
+TEST(PositionBarGeometry, PaintedUnderTheTimes)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    interactive::OsdLayer layer;
+    interactive::OsdFrame frame;
+    frame.lines = QStringList{QStringLiteral("Title 1 \u00b7 Chapter 2"), QStringLiteral("0:00:03 / 0:00:12"), QStringLiteral("Paused")};
+    frame.bar = PositionBar{ms(12'000), {ms(0), ms(2'320), ms(8'320)}, ms(6'000)};
+    struct Case {
+        const char *what;
+        Ticks90k position;
+    };
+    const Case cases[] = {{"midway", ms(6'000)}, {"moved on, the box kept", ms(9'000)}, {"at the start", ms(0)}};
+    for (const Case &c : cases) {
+        image.fill(Qt::black);
+        frame.bar->position = c.position;
+        QPainter painter(&image);
+        const QRect box = layer.paint(painter, image.rect(), frame);
+        painter.end();
+        const QRect track = layer.barTrack();
+        ASSERT_FALSE(track.isEmpty()) << c.what;
+        EXPECT_TRUE(box.contains(track)) << c.what;
+        EXPECT_GE(track.width(), image.width() / 3) << c.what << ": wide enough to aim at";
+        // Under the times, above "Paused": the rows between the track and the box's bottom
+        // carry the text of the last line.
+        int textBelow = 0;
+        for (int y = track.bottom() + track.height(); y < box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                textBelow += qGray(image.pixel(x, y)) > 200;
+        EXPECT_GT(textBelow, 20) << c.what << ": \"Paused\" under the bar";
+        const interactive::PositionBarGeometry geometry = interactive::barGeometry(*frame.bar, track);
+        const int y = track.center().y();
+        const auto colourAt = [&](int x) { return QColor(image.pixel(x, y)); };
+        for (int x = track.left(); x <= track.right(); ++x) {
+            const bool tick = std::any_of(geometry.ticks.begin(), geometry.ticks.end(), [&](int t) { return x == t || x == t + 1; });
+            const QColor want = tick ? interactive::OsdLayer::BarTick
+                                     : x <= geometry.position ? interactive::OsdLayer::BarPlayed : interactive::OsdLayer::BarAhead;
+            ASSERT_EQ(colourAt(x), want) << c.what << ": column " << x - track.left();
+        }
+    }
+    frame.bar.reset();
+    QPainter painter(&image);
+    layer.paint(painter, image.rect(), frame);
+    EXPECT_TRUE(layer.barTrack().isEmpty()) << "no bar asked for, none drawn";
+}
+
+} // namespace

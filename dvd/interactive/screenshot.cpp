@@ -1,0 +1,59 @@
+#include "dvd/interactive/screenshot.h"
+
+#include "dvd/disc/videogeometry.h"
+#include "dvd/engine/pictureconverter.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace interactive {
+
+QImage composeScreenshot(const ScreenshotSource &source)
+{
+    const engine::Picture &picture = source.picture;
+    QImage image;
+    if (picture.yuv) {
+        engine::PictureConverter converter;
+        if (const QImage *converted = converter.convert(picture.yuv.get(), {}))
+            image = *converted; // shares the buffer, which outlives the converter
+    } else {
+        image = picture.image;
+    }
+    if (image.isNull())
+        return {};
+    image = image.convertToFormat(QImage::Format_RGB32); // a detached copy, whatever it came as
+    if (!source.overlay.isNull() && !source.videoSize.isEmpty()) {
+        // Mapped as the video area maps it onto the picture it paints.
+        QPainter painter(&image);
+        painter.drawImage(dvd::videoToWidget(source.overlayRect, QRectF(image.rect()), source.videoSize), source.overlay);
+    }
+    return image;
+}
+
+QString safeVolumeName(const QString &volume)
+{
+    QString name;
+    for (const QChar c : volume.trimmed()) {
+        const bool kept = c.isLetterOrNumber() || c == QLatin1Char(' ') || QStringLiteral("-_.+()").contains(c);
+        name += kept ? c : QLatin1Char('_');
+    }
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    name = name.left(64).trimmed();
+    return name.isEmpty() ? QStringLiteral("DVD") : name;
+}
+
+QString screenshotFileName(const QString &volume, int title, engine::Ticks90k time)
+{
+    const std::int64_t hundredths = std::max<std::int64_t>(0, time.count() / 900);
+    const QString clock = QStringLiteral("%1.%2.%3.%4")
+                              .arg(hundredths / 360000)
+                              .arg(hundredths / 6000 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(hundredths / 100 % 60, 2, 10, QLatin1Char('0'))
+                              .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    const QString place = title > 0 ? QStringLiteral("title %1").arg(title) : QStringLiteral("menu");
+    return QStringLiteral("%1 - %2 - %3.png").arg(safeVolumeName(volume), place, clock);
+}
+
+} // namespace interactive
