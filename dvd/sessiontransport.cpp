@@ -1,8 +1,4 @@
-// DvdEngineControl's transport for the desktop (PlaybackTransport): the facts the session's media
-// controls and the screen saver see, and their commands, decided by the video area's own key
-// decisions (decideKey) so that the disc's prohibitions hold for them as for a key.
-
-#include "dvd/dvdenginecontrol.h"
+#include "dvd/sessiontransport.h"
 
 #include "dvd/engine/engine.h"
 
@@ -15,15 +11,15 @@ namespace {
 
 std::chrono::microseconds microsecondsOf(Ticks90k ticks) { return std::chrono::microseconds(ticks.count() * 100 / 9); }
 
-bool actedOn(const interactive::AreaAction &action)
+} // namespace
+
+bool SessionTransport::actedOn(const interactive::AreaAction &action)
 {
     using Kind = interactive::AreaAction::Kind;
     return action.kind != Kind::Unhandled && action.kind != Kind::None && action.kind != Kind::Message;
 }
 
-} // namespace
-
-QString DvdEngineControl::discNameOf(const QString &directory)
+QString SessionTransport::discNameOf(const QString &directory)
 {
     // A disc folder is named for the film; its VIDEO_TS folder is the format's.
     QStringList parts = QDir::fromNativeSeparators(directory).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -32,41 +28,26 @@ QString DvdEngineControl::discNameOf(const QString &directory)
     return parts.isEmpty() ? QString() : parts.last();
 }
 
-interactive::KeyContext DvdEngineControl::keyContext() const
-{
-    interactive::KeyContext context;
-    try {
-        if (m_engine && m_state == State::Playing) {
-            context.playing = true;
-            context.state = m_engine->snapshot();
-            context.paused = m_engine->paused();
-            if (context.state.domain == NavDomain::Title && context.state.title >= 1 && context.state.title <= int(m_disc->titles.size()))
-                context.chapters = m_disc->titles[std::size_t(context.state.title - 1)].chapters;
-        }
-    } catch (...) {
-        context = {};
-    }
-    return context;
-}
-
-TransportFacts DvdEngineControl::transportFacts()
+TransportFacts SessionTransport::facts() const
 {
     TransportFacts facts;
-    facts.volumePercent = m_muted ? 0 : m_volumePercent;
-    facts.album = discNameOf(m_engine ? m_discDirectory : m_directory);
-    if (!m_engine || (m_state != State::Playing && m_state != State::Opening))
+    facts.volumePercent = m_session.muted() ? 0 : m_session.volumePercent();
+    Engine *const engine = m_session.engine();
+    facts.album = discNameOf(engine ? m_session.discDirectory() : m_session.directory());
+    const DvdSession::State state = m_session.state();
+    if (!engine || (state != DvdSession::State::Playing && state != DvdSession::State::Opening))
         return facts;
-    const bool paused = m_engine->paused();
+    const bool paused = engine->paused();
     facts.status = paused ? TransportFacts::Status::Paused : TransportFacts::Status::Playing;
-    interactive::KeyContext context = keyContext();
+    interactive::KeyContext context = m_session.keyContext();
     if (!context.playing)
         return facts; // the disc is still being read: nothing on screen yet
-    const NavSnapshot &state = context.state;
-    facts.moving = !paused && state.domain != NavDomain::Starting && state.domain != NavDomain::Stopped && !state.stillIndefinite;
-    if (state.domain == NavDomain::Title) {
-        facts.title = state.title;
-        facts.position = microsecondsOf(state.titleTime);
-        facts.length = microsecondsOf(state.titleLength);
+    const NavSnapshot &shown = context.state;
+    facts.moving = !paused && shown.domain != NavDomain::Starting && shown.domain != NavDomain::Stopped && !shown.stillIndefinite;
+    if (shown.domain == NavDomain::Title) {
+        facts.title = shown.title;
+        facts.position = microsecondsOf(shown.titleTime);
+        facts.length = microsecondsOf(shown.titleLength);
     }
     using Command = interactive::VideoAreaCommand;
     using Kind = interactive::AreaAction::Kind;
@@ -83,11 +64,11 @@ TransportFacts DvdEngineControl::transportFacts()
     return facts;
 }
 
-bool DvdEngineControl::runTransport(TransportCommand command, std::chrono::microseconds time)
+std::optional<interactive::AreaAction> SessionTransport::actionFor(TransportCommand command, std::chrono::microseconds time) const
 {
-    const interactive::KeyContext context = keyContext();
+    const interactive::KeyContext context = m_session.keyContext();
     if (!context.playing)
-        return false;
+        return std::nullopt;
     interactive::KeyMeaning meaning;
     switch (command) {
     case TransportCommand::Pause:
@@ -105,25 +86,16 @@ bool DvdEngineControl::runTransport(TransportCommand command, std::chrono::micro
         break;
     }
     if (meaning.command == interactive::VideoAreaCommand::None)
-        return false; // already as asked
-    const interactive::AreaAction action = interactive::decideKey(meaning, context);
-    runAreaAction(action);
-    return actedOn(action);
+        return std::nullopt; // already as asked
+    return interactive::decideKey(meaning, context);
 }
 
-void DvdEngineControl::setTransportVolume(int percent)
+void SessionTransport::report()
 {
-    m_volumePercent = std::clamp(percent, 0, 100);
-    m_muted = false;
-    applyVolume();
-}
-
-void DvdEngineControl::reportTransport()
-{
-    TransportFacts facts = transportFacts();
+    TransportFacts facts = this->facts();
     facts.position = {}; // moves all the time; the desktop asks for it
     if (m_reportedFacts == facts)
         return;
     m_reportedFacts = facts;
-    emit m_transportSignals.changed();
+    emit m_signals.changed();
 }
