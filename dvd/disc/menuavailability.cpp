@@ -2,21 +2,9 @@
 
 #include "dvd/disc/useroperations.h"
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
-
-#include <memory>
-
 namespace dvd {
 
 namespace {
-
-struct ReaderClose {
-    void operator()(dvd_reader_t *reader) const { DVDClose(reader); }
-};
-struct IfoClose {
-    void operator()(ifo_handle_t *ifo) const { ifoClose(ifo); }
-};
 
 std::uint8_t menusOf(const pgcit_t *table)
 {
@@ -57,24 +45,6 @@ MenuTable readMenuTable(const ifo_handle_t *ifo)
 const MenuTable *DiscMenus::titleSet(int n) const
 {
     return n >= 1 && n <= int(titleSets.size()) ? &titleSets[std::size_t(n - 1)] : nullptr;
-}
-
-std::optional<DiscMenus> DiscMenus::read(const QString &videoTsDirectory)
-{
-    std::unique_ptr<dvd_reader_t, ReaderClose> reader(DVDOpen(videoTsDirectory.toLocal8Bit().constData()));
-    if (!reader)
-        return std::nullopt;
-    std::unique_ptr<ifo_handle_t, IfoClose> vmg(ifoOpen(reader.get(), 0));
-    if (!vmg || !vmg->vmgi_mat)
-        return std::nullopt;
-    DiscMenus menus;
-    menus.videoManager = readMenuTable(vmg.get());
-    for (int n = 1; n <= vmg->vmgi_mat->vmg_nr_of_title_sets; ++n) {
-        // A title set that cannot be read has no menus we could reach either.
-        std::unique_ptr<ifo_handle_t, IfoClose> vts(ifoOpen(reader.get(), n));
-        menus.titleSets.push_back(readMenuTable(vts.get()));
-    }
-    return menus;
 }
 
 DiscDomain discDomain(bool firstPlay, bool videoManagerMenu, bool titleSetMenu, bool title)

@@ -5,8 +5,9 @@
 // id 0x80 | id in the language unit the VM uses; it is available when it exists and the current
 // user-operation mask does not forbid its call (operation id + 8).
 //
-// The tables are read once from the IFOs into plain values (DiscMenus), so the answers need no
-// open libdvdread handle and any thread may ask.
+// The tables are copied once from the IFOs the engine's DiscInfo reads (readMenuTable) into
+// plain values (DiscMenus), so the answers need no open libdvdread handle and any thread may ask.
+// Nothing here opens a disc.
 
 #include <dvdread/ifo_types.h>
 
@@ -46,8 +47,6 @@ struct DiscMenus {
     std::vector<MenuTable> titleSets; // title set n at [n - 1]
 
     const MenuTable *titleSet(int n) const;
-    // Reads VIDEO_TS.IFO and every VTS IFO of a VIDEO_TS folder; nothing when it cannot.
-    static std::optional<DiscMenus> read(const QString &videoTsDirectory);
 };
 
 enum class DiscDomain { Stop, FirstPlay, VideoManagerMenu, TitleSetMenu, Title };

@@ -8,6 +8,7 @@
 #include "dvd/disc/menuavailability.h"
 #include "dvd/disc/useroperations.h"
 #include "dvd/disc/videogeometry.h"
+#include "dvd/engine/discinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,7 @@ int follow(dvdnav_t *nav, const Route &r)
 TEST(FixtureMenus, MenuExistsAgreesWithLibdvdnavMenuCalls)
 {
     const QString dir = fixtures::fixtureDir("basic");
-    const std::optional<dvd::DiscMenus> menus = dvd::DiscMenus::read(dir);
-    ASSERT_TRUE(menus);
+    const dvd::DiscMenus menus = engine::DiscInfo::load(dir).menus;
     int reached = 0, refused = 0;
     for (const Route &r : kRoutes) {
         for (int id = dvd::kFirstMenuId; id <= dvd::kLastMenuId; ++id) {
@@ -109,7 +109,7 @@ TEST(FixtureMenus, MenuExistsAgreesWithLibdvdnavMenuCalls)
             const int titleSet = follow(nav.get(), r);
             ASSERT_EQ(titleSet, r.titleSetOfMenus) << r.name;
             const user_ops_t ops = dvdnav_get_restrictions(nav.get());
-            const dvd::MenuContext context{&*menus, titleSet, r.domain, ops};
+            const dvd::MenuContext context{&menus, titleSet, r.domain, ops};
             const bool libdvdnavReaches = dvdnav_menu_call(nav.get(), DVDMenuID_t(id)) == DVDNAV_STATUS_OK;
             EXPECT_EQ(dvd::menuExists(context, id), libdvdnavReaches) << r.name << ", menu " << id;
             ++(libdvdnavReaches ? reached : refused);
@@ -124,10 +124,9 @@ TEST(FixtureMenus, MenuExistsAgreesWithLibdvdnavMenuCalls)
 // both (see the agreement test above).
 TEST(FixtureMenus, BasicReportsTitleRootAndChapterMenus)
 {
-    const std::optional<dvd::DiscMenus> menus = dvd::DiscMenus::read(fixtures::fixtureDir("basic"));
-    ASSERT_TRUE(menus);
-    ASSERT_EQ(menus->titleSets.size(), 2u);
-    const dvd::DiscMenus *disc = &*menus;
+    const dvd::DiscMenus menus = engine::DiscInfo::load(fixtures::fixtureDir("basic")).menus;
+    ASSERT_EQ(menus.titleSets.size(), 2u);
+    const dvd::DiscMenus *disc = &menus;
     using A = std::array<bool, dvd::kMenuIdCount>;
     // ids 2..7: title, root, subpicture, audio, angle, chapter.
     const A titleAndRoot{true, true, false, false, false, true};
@@ -258,8 +257,7 @@ TEST(FixtureButtons, ArrowAndClickDriveTheRealMenu)
 TEST(FixtureMenus, OnShowMenuSequenceThroughTheBasicDisc)
 {
     const QString dir = fixtures::fixtureDir("basic");
-    const std::optional<dvd::DiscMenus> menus = dvd::DiscMenus::read(dir);
-    ASSERT_TRUE(menus);
+    const dvd::DiscMenus menus = engine::DiscInfo::load(dir).menus;
     disctest::DvdnavPtr owned = disctest::openNav(dir);
     dvdnav_t *nav = owned.get();
     dvd::MenuAvailabilityTracker tracker;
@@ -279,7 +277,7 @@ TEST(FixtureMenus, OnShowMenuSequenceThroughTheBasicDisc)
                 return false;
             const DiscDomain domain = dvd::discDomain(dvdnav_is_domain_fp(nav), dvdnav_is_domain_vmgm(nav),
                                                       dvdnav_is_domain_vtsm(nav), dvdnav_is_domain_vts(nav));
-            const dvd::MenuContext context{&*menus, domain == DiscDomain::VideoManagerMenu ? lastTitleSet : currentTitleSet,
+            const dvd::MenuContext context{&menus, domain == DiscDomain::VideoManagerMenu ? lastTitleSet : currentTitleSet,
                                            domain, dvdnav_get_restrictions(nav)};
             for (const auto &change : tracker.update(dvd::menuAvailability(context)))
                 reported.push_back(change);

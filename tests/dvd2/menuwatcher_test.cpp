@@ -2,6 +2,7 @@
 // at a load, then only changes; the title set the video manager's menu calls; restrictions.
 
 #include "dvd/disc/useroperations.h"
+#include "dvd/engine/discinfo.h"
 #include "dvd/interactive/menuwatcher.h"
 #include "fixtures.h"
 
@@ -22,7 +23,7 @@ engine::NavSnapshot at(engine::NavDomain domain, int titleSet)
 TEST(MenuWatcher, ReportsEveryIdAtLoadAndThenOnlyChanges)
 {
     interactive::MenuWatcher watcher;
-    watcher.load(dvd::DiscMenus::read(fixtures::fixtureDir("basic")));
+    watcher.load(engine::DiscInfo::load(fixtures::fixtureDir("basic")).menus);
 
     engine::NavSnapshot rootForbidden = at(engine::NavDomain::Title, 1);
     dvd::setProhibited(rootForbidden.restrictions, dvd::menuCallOperation(3));
@@ -50,7 +51,7 @@ TEST(MenuWatcher, ReportsEveryIdAtLoadAndThenOnlyChanges)
     for (const Step &step : steps)
         EXPECT_EQ(watcher.update(step.state), step.want) << step.what;
 
-    watcher.load(dvd::DiscMenus::read(fixtures::fixtureDir("basic")));
+    watcher.load(engine::DiscInfo::load(fixtures::fixtureDir("basic")).menus);
     EXPECT_EQ(watcher.update(at(engine::NavDomain::Title, 1)).size(), 6u) << "a new load reports all six";
     EXPECT_EQ(watcher.stopped(), (Reports{{2, false}, {3, false}, {7, false}}));
 }
@@ -58,7 +59,7 @@ TEST(MenuWatcher, ReportsEveryIdAtLoadAndThenOnlyChanges)
 TEST(MenuWatcher, RefusesMenusTheDiscLacksOrForbids)
 {
     interactive::MenuWatcher watcher;
-    watcher.load(dvd::DiscMenus::read(fixtures::fixtureDir("basic")));
+    watcher.load(engine::DiscInfo::load(fixtures::fixtureDir("basic")).menus);
     engine::NavSnapshot forbidden = at(engine::NavDomain::Title, 1);
     dvd::setProhibited(forbidden.restrictions, dvd::menuCallOperation(2));
     struct Case {
