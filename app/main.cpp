@@ -1,6 +1,7 @@
 // The composition root: the application object, the main window with its DVD control, the hidden
 // start-up directory dialog, the event loop.
 
+#include "app/allocatorsettings.h"
 #include "app/commandline.h"
 #include "app/controlfactory.h"
 #include "dir/dirdialog.h"
@@ -24,6 +25,7 @@
 
 int main(int argc, char *argv[])
 {
+    keepLargeBlocksReturnable();
     QStringList rawArguments;
     for (int i = 1; i < argc; ++i)
         rawArguments << QString::fromLocal8Bit(argv[i]);

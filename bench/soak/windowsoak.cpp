@@ -2,12 +2,17 @@
 // sound), driven through a few hundred mixed actions a user makes - Play, Stop, the popup, its
 // disc-menu calls, chapter keys, full screen, DirectorySet - and its resident size sampled: after
 // the first Play has pictures, every --sample-every actions, and at the end after a last Stop
-// and a pause. One JSON line per sample, a summary line last. The memory an action leaves behind
+// and a pause (and once more after a malloc_trim of the soak's own, to show how much of what
+// remains the arenas merely keep free). One JSON line per sample, a summary line last. The memory an action leaves behind
 // shows as the end's distance from the first Play; run it with MALLOC_ARENA_MAX=1 beside a plain
 // run to see how much of that is the allocator's per-thread arenas (bench/README.md).
 //
+// The allocator is set up as the program's main does; --glibc-defaults leaves it as glibc starts.
+//
 //   cordalune-window-soak --disc DIR/VIDEO_TS [--actions 300] [--sample-every 50] [--seed 1]
+//                         [--glibc-defaults]
 
+#include "app/allocatorsettings.h"
 #include "app/controlfactory.h"
 #include "dir/dirdialog.h"
 #include "dvd/dvdcontrol.h"
@@ -28,6 +33,7 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <random>
@@ -75,11 +81,18 @@ void leaves(QMenu *menu, std::vector<QAction *> &into)
     }
 }
 
+// The allocator's side of the resident size: what the program holds, what the arenas keep free
+// for later (the part a leak would not explain), and the large blocks mapped on their own.
 std::string sampleLine(const char *when, int actions, const soak::Sample &sample)
 {
-    char line[256];
-    std::snprintf(line, sizeof line, "{\"when\": \"%s\", \"actions\": %d, \"rss_mb\": %.1f, \"threads\": %d, \"fds\": %d}",
-                  when, actions, sample.rssMb, sample.threads, sample.fds);
+    const struct mallinfo2 heap = mallinfo2();
+    constexpr double mb = 1024.0 * 1024.0;
+    char line[384];
+    std::snprintf(line, sizeof line,
+                  "{\"when\": \"%s\", \"actions\": %d, \"rss_mb\": %.1f, \"heap_in_use_mb\": %.1f, "
+                  "\"heap_free_kept_mb\": %.1f, \"mapped_blocks_mb\": %.1f, \"threads\": %d, \"fds\": %d}",
+                  when, actions, sample.rssMb, double(heap.uordblks) / mb, double(heap.fordblks) / mb,
+                  double(heap.hblkhd) / mb, sample.threads, sample.fds);
     return line;
 }
 
@@ -87,6 +100,11 @@ std::string sampleLine(const char *when, int actions, const soak::Sample &sample
 
 int main(int argc, char **argv)
 {
+    bool glibcDefaults = false;
+    for (int i = 1; i < argc; ++i)
+        glibcDefaults = glibcDefaults || std::string(argv[i]) == "--glibc-defaults";
+    if (!glibcDefaults)
+        keepLargeBlocksReturnable();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
@@ -98,7 +116,8 @@ int main(int argc, char **argv)
     const QCommandLineOption actionsOption("actions", "How many mixed actions.", "n", "300");
     const QCommandLineOption sampleOption("sample-every", "Actions between samples.", "n", "50");
     const QCommandLineOption seedOption("seed", "Seed of the random actions.", "n", "1");
-    parser.addOptions({discOption, actionsOption, sampleOption, seedOption});
+    const QCommandLineOption defaultsOption("glibc-defaults", "Leave the allocator as glibc starts (the reference).");
+    parser.addOptions({discOption, actionsOption, sampleOption, seedOption, defaultsOption});
     parser.process(app);
     if (!parser.isSet(discOption)) {
         std::fprintf(stderr, "cordalune-window-soak: --disc is required\n");
@@ -182,6 +201,9 @@ int main(int argc, char **argv)
     pumpFor(3000);
     const soak::Sample atEnd = soak::sampleNow(0, 0);
     std::printf("%s\n", sampleLine("after the last Stop", actionCount, atEnd).c_str());
+    // Not what the program does: shows how much of the rest is free memory the arenas keep.
+    malloc_trim(0);
+    std::printf("%s\n", sampleLine("after malloc_trim (the soak's own)", actionCount, soak::sampleNow(0, 0)).c_str());
 
     std::string counts;
     for (const auto &[name, count] : done)
