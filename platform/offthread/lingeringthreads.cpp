@@ -1,14 +1,10 @@
 #include "platform/offthread/lingeringthreads.h"
 
-#include <QLoggingCategory>
+#include "platform/offthread/offthreadlog.h"
 
 #include <pthread.h>
 
 namespace offthread {
-
-namespace {
-Q_LOGGING_CATEGORY(lcLingering, "offthread", QtInfoMsg)
-}
 
 LingeringThreads &LingeringThreads::instance()
 {
@@ -73,7 +69,7 @@ LingeringThreads::~LingeringThreads()
         return;
     }
     // A drive that never answers: its reader cannot be joined, and the process ends around it.
-    qCWarning(lcLingering) << "a disc or directory read did not return before exit;" << count() << "thread(s) left behind";
+    qCWarning(lcOffThread) << "a disc or directory read did not return before exit;" << count() << "thread(s) left behind";
     std::lock_guard lock(m_mutex);
     for (std::thread &thread : m_pending)
         thread.detach();

@@ -1,8 +1,7 @@
 #include "platform/offthread/worker.h"
 
 #include "platform/offthread/lingeringthreads.h"
-
-#include <QLoggingCategory>
+#include "platform/offthread/offthreadlog.h"
 
 #include <condition_variable>
 #include <deque>
@@ -11,10 +10,6 @@
 #include <utility>
 
 namespace offthread {
-
-namespace {
-Q_LOGGING_CATEGORY(lcWorker, "offthread", QtInfoMsg)
-}
 
 struct Worker::Lane {
     struct Call {
@@ -44,9 +39,9 @@ struct Worker::Lane {
             try {
                 next.call();
             } catch (const std::exception &error) {
-                qCWarning(lcWorker) << name.c_str() << "call failed:" << error.what();
+                qCWarning(lcOffThread) << name.c_str() << "call failed:" << error.what();
             } catch (...) {
-                qCWarning(lcWorker) << name.c_str() << "call failed";
+                qCWarning(lcOffThread) << name.c_str() << "call failed";
             }
             lock.lock();
             running = false;

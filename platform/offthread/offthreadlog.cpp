@@ -1,0 +1,3 @@
+#include "platform/offthread/offthreadlog.h"
+
+Q_LOGGING_CATEGORY(lcOffThread, "offthread", QtInfoMsg)
