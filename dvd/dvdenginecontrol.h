@@ -103,6 +103,7 @@ public:
     interactive::OsdFrame osdFrame() const { return m_area.osdFrame(); }
     interactive::OsdFacts osdFacts() const { return m_area.osdFacts(); }
     QRect osdBox() const { return m_area.osdBox(); }
+    QRect osdBarTrack() const { return m_area.osdBarTrack(); }
     QString noticeLine() const { return m_area.noticeLine(); }
     // The listener's volume, 0..100 % in steps of 5, and whether the sound is muted.
     int volumePercent() const { return m_session.volumePercent(); }

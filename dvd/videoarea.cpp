@@ -6,7 +6,9 @@
 #include "dvd/disc/videogeometry.h"
 #include "dvd/interactive/buttoninput.h"
 #include "dvd/interactive/videoareainput.h"
+#include "dvd/sessiontransport.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -189,17 +191,28 @@ void VideoArea::mousePress(QMouseEvent *event)
 {
     m_host.setFocus(Qt::MouseFocusReason);
     try {
-        if (Engine *const engine = m_session.engine(); engine && m_session.state() == DvdSession::State::Playing && event->button() == Qt::LeftButton)
-            pressButton(interactive::ButtonInput(engine->snapshot()).click(toVideo(event->position().toPoint())));
+        if (Engine *const engine = m_session.engine(); engine && m_session.state() == DvdSession::State::Playing && event->button() == Qt::LeftButton) {
+            const dvd::ButtonAction press = interactive::ButtonInput(engine->snapshot()).click(toVideo(event->position().toPoint()));
+            // Where no disc button is under the pointer, the display's position bar may be.
+            if (press.kind != dvd::ButtonAction::Kind::None || !clickPositionBar(event->position().toPoint()))
+                pressButton(press);
+        }
     } catch (...) {
     }
 }
 
 void VideoArea::mouseDoubleClick(QMouseEvent *event)
 {
-    // Not a second press: the first one already went to the disc's button, if any.
-    if (event->button() == Qt::LeftButton)
-        m_fullScreen.toggle();
+    // Not a second press: the first one already went to the disc's button, if any. On the
+    // position bar it is a second place asked for, never full screen.
+    if (event->button() != Qt::LeftButton)
+        return;
+    try {
+        if (m_session.engine() && m_session.state() == DvdSession::State::Playing && clickPositionBar(event->position().toPoint()))
+            return;
+    } catch (...) {
+    }
+    m_fullScreen.toggle();
 }
 
 bool VideoArea::keyPress(QKeyEvent *event)
@@ -255,6 +268,7 @@ bool VideoArea::run(const interactive::AreaAction &action)
             m_osd.showPlace(osdNow());
             scheduleOsd();
             break;
+        case Kind::Screenshot: takeScreenshot(); break;
         case Kind::ToggleKeyList:
             m_osd.toggleKeyList();
             m_host.update();
@@ -308,8 +322,54 @@ interactive::OsdFacts VideoArea::osdFacts() const
     facts.chapter = state.chapter;
     facts.position = state.titleTime;
     facts.length = state.titleLength;
+    if (const std::optional<interactive::PositionBar> bar = interactive::PositionBar::of(state))
+        facts.chapterStarts = bar->chapterStarts;
     facts.paused = engine->paused();
     return facts;
+}
+
+bool VideoArea::clickPositionBar(const QPoint &point)
+{
+    // The track is thin: a click a little above or below it still counts.
+    const QRect track = m_osdLayer.barTrack();
+    if (track.isEmpty() || !m_paintedOsd.bar || !track.adjusted(0, -track.height(), 0, track.height()).contains(point))
+        return false;
+    const Ticks90k time = interactive::barTimeAt(point.x(), m_paintedOsd.bar->length, track);
+    interactive::KeyMeaning meaning;
+    meaning.command = interactive::VideoAreaCommand::SeekTo;
+    meaning.time = std::chrono::milliseconds(time.count() / 90);
+    return run(interactive::decideKey(meaning, m_session.keyContext()));
+}
+
+void VideoArea::takeScreenshot()
+{
+    // What the last paint showed: the picture in the slot, the subpicture over it at its time.
+    const LatestFrameSink::State shown = m_session.slot().state();
+    Engine *const engine = m_session.engine();
+    interactive::SubpictureStage *const stage = m_session.stage();
+    if (shown.picture.isNull() || !engine || !stage) {
+        showOsdMessage(QStringLiteral("No picture to save"));
+        return;
+    }
+    interactive::ScreenshotSource source;
+    source.picture = shown.picture;
+    source.videoSize = interactive::videoSizeFor(codedHeight(shown.picture));
+    const interactive::SubpictureChoice choice = interactive::choiceFor(engine->snapshot());
+    if (const auto overlay = stage->overlayAt(shown.picture.pts, shown.picture.serial, choice); overlay && !overlay->image.isNull()) {
+        source.overlay = overlay->image;
+        source.overlayRect = overlay->rect;
+    }
+    const interactive::OsdFacts facts = osdFacts();
+    QString volume = m_session.requireDisc().volumeName;
+    if (volume.isEmpty())
+        volume = SessionTransport::discNameOf(m_session.discDirectory()); // a folder names no volume
+    const QString name = interactive::screenshotFileName(volume, facts.inTitle ? facts.title : 0, facts.position);
+    m_screenshots.save(std::move(source), interactive::ScreenshotWriter::defaultFolder(), name,
+                       [this](const interactive::ScreenshotResult &result) {
+                           // A line in the display either way: a failed screenshot is no reason to stop anything.
+                           showOsdMessage(result.path.isEmpty() ? QStringLiteral("Screenshot not saved: ") + result.error
+                                                                : QStringLiteral("Saved ") + QFileInfo(result.path).fileName());
+                       });
 }
 
 interactive::OsdFrame VideoArea::osdFrame() const

@@ -3,9 +3,11 @@
 // newest picture letterboxed on black (or the line on black: the reason a folder cannot be
 // played, "Reading the disc…", the first-start hint), the chosen subpicture stream with the
 // button highlight over it, in widget coordinates at any size, and the on-screen display (the
-// place in the disc, stream and volume changes, "Paused", the key list). Pointer and keys go to
-// the disc's buttons only while the disc shows some; otherwise the keys seek, change chapter,
-// pause, turn the volume (and the wheel), and take the host full screen. What a key means is
+// place in the disc with the position bar, stream and volume changes, "Paused", the key list).
+// Pointer and keys go to the disc's buttons only while the disc shows some; otherwise the keys
+// seek, change chapter, pause, turn the volume (and the wheel), save a screenshot (S: the
+// picture and its subtitle as shown, written off the UI thread), and take the host full screen;
+// a click on the position bar seeks there. What a key means is
 // decided in dvd/interactive/ (keyMeaning, decideKey); this class carries it out.
 //
 // The host widget forwards its paint and input events here; the area repaints it whenever the
@@ -21,6 +23,7 @@
 #include "dvd/interactive/keycommands.h"
 #include "dvd/interactive/osd.h"
 #include "dvd/interactive/osdpainter.h"
+#include "dvd/interactive/screenshotwriter.h"
 #include "dvd/interactive/subpicturestage.h"
 #include "dvd/yuvpainter.h"
 
@@ -69,6 +72,8 @@ public:
     interactive::OsdFacts osdFacts() const;
     // Where the last paint drew the display's lines (widget coordinates); empty when it drew none.
     QRect osdBox() const { return m_paintedOsdBox; }
+    // Where the last paint drew the position bar's track (widget coordinates); empty when none.
+    QRect osdBarTrack() const { return m_osdLayer.barTrack(); }
     QString noticeLine() const;
 
     static inline const QString kFirstStartHint = QStringLiteral("Choose a disc folder with DirectorySet, then Play");
@@ -95,6 +100,8 @@ private:
     void showOsdMessage(const QString &text);
     void watchOsd(const engine::NavSnapshot &state);
     void scheduleOsd();
+    bool clickPositionBar(const QPoint &point); // a seek where the bar is under the pointer
+    void takeScreenshot();
     std::int64_t osdNow() const { return m_osdClock.elapsed(); }
 
     QWidget &m_host;
@@ -115,4 +122,5 @@ private:
     QTimer m_osdExpiry; // single shot: repaints when something shown goes away of itself
     int m_wheelPending = 0;
     QString m_chosenDisc; // what the window's Play would play; empty while nothing is chosen
+    interactive::ScreenshotWriter m_screenshots; // its answers come while the area is alive
 };

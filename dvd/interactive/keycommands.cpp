@@ -172,6 +172,10 @@ AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context)
         if (dvd::prohibited(context.state.restrictions, UserOperation::PauseOn))
             return message(kNotAllowed);
         return of(Kind::Pause);
+    case VideoAreaCommand::Screenshot:
+        if (buttons.showsButtons())
+            return of(Kind::None);
+        return of(Kind::Screenshot);
     default: return of(Kind::None);
     }
 }

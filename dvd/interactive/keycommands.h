@@ -7,7 +7,8 @@
 // time search (5), the chapter keys chapter search (5) and previous/next program search (6, 7),
 // pausing is pause-on (19). The desktop's seeks (SeekBy, SeekTo) are time search as the arrows
 // are, and move in the title even where a menu's buttons are on screen over it. What the disc
-// refuses, and seeking outside a title, is answered with a short message instead.
+// refuses, and seeking outside a title, is answered with a short message instead. A screenshot
+// is taken of whatever plays, except while the disc shows buttons: the keys are the menu's then.
 
 #include "dvd/disc/buttons.h"
 #include "dvd/engine/navreader.h"
@@ -39,6 +40,7 @@ struct AreaAction {
         Volume, // `steps` of 5 %, up when positive
         ToggleMute,
         ShowInfo,
+        Screenshot, // save the picture on screen
         ToggleKeyList,
         CloseKeyList,
     };

@@ -27,6 +27,7 @@ KeyMeaning keyMeaning(int key, Qt::KeyboardModifiers modifiers, bool fullScreen,
     case Qt::Key_M: return {VideoAreaCommand::ToggleMute};
     case Qt::Key_O:
     case Qt::Key_I: return {VideoAreaCommand::ShowInfo};
+    case Qt::Key_S: return {VideoAreaCommand::Screenshot};
     case Qt::Key_Question:
     case Qt::Key_F1: return {VideoAreaCommand::ToggleKeyList};
     case Qt::Key_Escape:

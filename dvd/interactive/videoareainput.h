@@ -4,7 +4,8 @@
 // what a viewer expects of a player's picture: Space pauses and resumes, F or a double click
 // toggles full screen, Escape leaves it (or closes the key list); Left/Right seek 10 s,
 // Up/Down 60 s, PageUp/PageDown change chapter, Home goes to the title's start; + and - (or 0
-// and 9) change the volume, M mutes; O or I shows where playback is; ? or F1 lists the keys.
+// and 9) change the volume, M mutes; O or I shows where playback is; S saves a screenshot; ? or
+// F1 lists the keys.
 // Anything else is left to the widget's parents.
 
 #include <QKeyEvent>
@@ -32,6 +33,7 @@ enum class VideoAreaCommand {
     VolumeDown,
     ToggleMute,
     ShowInfo,
+    Screenshot,
     ToggleKeyList,
     CloseKeyList,
 };

@@ -11,14 +11,41 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+
+// The desktop's pictures folder, pointed elsewhere for a test through the XDG user directories
+// file, as a viewer's desktop sets it; put back afterwards.
+class PicturesFolder {
+public:
+    explicit PicturesFolder(const QString &pictures) : m_saved(qgetenv("XDG_CONFIG_HOME")), m_had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+    {
+        QFile dirs(m_config.filePath(QStringLiteral("user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(pictures) + "\"\n");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+    ~PicturesFolder()
+    {
+        if (m_had)
+            qputenv("XDG_CONFIG_HOME", m_saved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    QTemporaryDir m_config;
+    QByteArray m_saved;
+    bool m_had;
+};
 
 class ControlHarness : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@ protected:
     QTemporaryDir scratch;
 
     // An image of the plain fixture's disc, made as a DVD image tool does; empty when the tool is missing.
-    QString makeImage()
+    QString makeImage(const QString &volume = {})
     {
         const QString tool = QStandardPaths::findExecutable(QStringLiteral("genisoimage"));
         if (tool.isEmpty())
@@ -25,7 +25,10 @@ protected:
         const QString root = QFileInfo(fixtures::fixtureDir("plain")).absolutePath(); // holds VIDEO_TS
         const QString image = scratch.filePath(QStringLiteral("plain.iso"));
         QProcess make;
-        make.start(tool, {QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-o"), image, root});
+        QStringList arguments{QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-o"), image};
+        if (!volume.isEmpty())
+            arguments << QStringLiteral("-V") << volume;
+        make.start(tool, arguments << root);
         EXPECT_TRUE(make.waitForFinished(60000));
         EXPECT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
         return image;
@@ -83,6 +86,25 @@ TEST_F(DiscImage, ALoopDevicePlaysAsADriveDoes)
     if (loop.device.isEmpty())
         GTEST_SKIP() << "no loop device here: " << loop.why.toStdString();
     playWhole(loop.device);
+}
+
+TEST_F(DiscImage, ScreenshotsAreNamedByTheVolumeName)
+{
+    // A name with characters a path must not take from a disc.
+    const QString image = makeImage(QStringLiteral("Film:2003/cut"));
+    if (image.isEmpty())
+        GTEST_SKIP() << "genisoimage is not installed (scripts/setup installs it)";
+    const PicturesFolder pictures(scratch.filePath(QStringLiteral("Pictures")));
+    playWhole(image);
+    QTest::keyClick(control.get(), Qt::Key_S);
+    QString saved;
+    EXPECT_TRUE(eventually([&] {
+        const QStringList lines = control->osdFrame().lines.filter(QStringLiteral("Saved "));
+        saved = lines.isEmpty() ? QString() : lines.first();
+        return !saved.isEmpty();
+    })) << control->osdFrame().lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("Saved Film_2003_cut - title 1 - "))) << saved.toStdString();
+    EXPECT_EQ(QDir(scratch.filePath(QStringLiteral("Pictures/Cordalune"))).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(DiscImage, AFileThatIsNoDiscSaysSo)

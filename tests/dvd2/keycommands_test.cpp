@@ -135,6 +135,7 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
         {"title", title, Qt::Key_Question, kind(Kind::ToggleKeyList)},
         {"title", title, Qt::Key_F, kind(Kind::ToggleFullScreen)},
         {"title", title, Qt::Key_A, kind(Kind::Unhandled)},
+        {"title", title, Qt::Key_S, kind(Kind::Screenshot)},
         {"last chapter", lastChapter, Qt::Key_PageDown, message(QStringLiteral("Last chapter"))},
         {"last chapter", lastChapter, Qt::Key_PageUp, chapter(2, 2)},
         {"menu with buttons", menu, Qt::Key_Right, button(ButtonAction::Kind::Select, 2)},
@@ -143,9 +144,11 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
         {"menu with buttons", menu, Qt::Key_Home, message(notAllowed)},
         {"menu with buttons", menu, Qt::Key_Space, kind(Kind::Pause)},
         {"menu with buttons", menu, Qt::Key_Plus, volume(1)},
+        {"menu with buttons", menu, Qt::Key_S, kind(Kind::None)},
         {"paused", paused, Qt::Key_Right, seek(2, 110_s)},
         {"paused", paused, Qt::Key_PageDown, chapter(2, 3)},
         {"paused", paused, Qt::Key_Space, kind(Kind::Resume)},
+        {"paused", paused, Qt::Key_S, kind(Kind::Screenshot)},
         {"prohibited", prohibited, Qt::Key_Right, message(notAllowed)},
         {"prohibited", prohibited, Qt::Key_Down, message(notAllowed)},
         {"prohibited", prohibited, Qt::Key_Home, message(notAllowed)},
@@ -153,6 +156,7 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
         {"prohibited", prohibited, Qt::Key_PageDown, message(notAllowed)},
         {"prohibited", prohibited, Qt::Key_Space, message(notAllowed)},
         {"prohibited", prohibited, Qt::Key_Minus, volume(-1)},
+        {"prohibited", prohibited, Qt::Key_S, kind(Kind::Screenshot)},
         {"5 s before the end", nearEnd, Qt::Key_Right, heldShort},
         {"5 s before the end", nearEnd, Qt::Key_Up, heldShort},
         {"5 s before the end", nearEnd, Qt::Key_Left, seek(2, 585_s)},
@@ -162,6 +166,7 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
         {"stopped", stopped, Qt::Key_Right, kind(Kind::Unhandled)},
         {"stopped", stopped, Qt::Key_PageDown, kind(Kind::None)},
         {"stopped", stopped, Qt::Key_M, kind(Kind::ToggleMute)},
+        {"stopped", stopped, Qt::Key_S, kind(Kind::None)},
     };
     for (const Case &c : cases) {
         const AreaAction got = press(c.key, c.context);

@@ -45,7 +45,7 @@ TEST(OsdText, EveryKeyIsInTheKeyList)
 {
     const QString list = interactive::keyListLines().join(QLatin1Char('\n'));
     for (const char *key : {"Space", "Left", "Right", "Up", "Down", "PageUp", "PageDown", "Home", "+", "-", "0", "9", "wheel", "M",
-                            "O or I", "F,", "Escape", "Enter", "? or F1"})
+                            "O or I", "bar", "S\t", "F,", "Escape", "Enter", "? or F1"})
         EXPECT_TRUE(list.contains(QLatin1String(key))) << key;
 }
 

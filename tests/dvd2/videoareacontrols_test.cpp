@@ -7,8 +7,14 @@
 
 #include "dvd/engine/engine.h"
 #include "dvd/engine/volume.h"
+#include "dvd/interactive/osdpainter.h"
+#include "dvd/interactive/positionbar.h"
 #include "player/navigationmenu.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -333,6 +339,192 @@ TEST_F(VideoAreaControls, TheTimeShownIsThePicturesOwn)
         EXPECT_LE(std::abs((shown - frameTime(frame)).count()), frameTime(1).count())
             << step.what << ": frame " << frame << " shown as " << shown.count() / 90.0 << " ms";
     }
+}
+
+TEST_F(VideoAreaControls, ThePositionBarMarksTheChaptersAndSeeksWhereClicked)
+{
+    using fixtures::timecode::chapters;
+    play("timecode");
+    ASSERT_TRUE(eventually([&] { return playing(1) && shownFrame() >= 0; }));
+    key(Qt::Key_Space); // the 12 s title cannot run out meanwhile
+    const engine::Ticks90k length = control->osdFacts().length;
+    ASSERT_GT(length.count(), 0);
+    // The bar as painted, once the display shows the place.
+    const auto paintedTrack = [&] {
+        key(Qt::Key_O);
+        control->grab();
+        return control->osdBarTrack();
+    };
+    ASSERT_FALSE(paintedTrack().isEmpty());
+    // A tick where each chapter after the first starts, at its proportional place, as seen.
+    const QImage shown = control->grab().toImage();
+    const QRect track = control->osdBarTrack(); // where that paint drew it
+    ASSERT_FALSE(track.isEmpty());
+    EXPECT_TRUE(control->osdBox().contains(track)) << "with the times, in the display's box";
+    std::vector<int> tickColumns;
+    for (int x = track.left(); x <= track.right(); ++x)
+        if (QColor(shown.pixel(x, track.center().y())) == interactive::OsdLayer::BarTick && (tickColumns.empty() || tickColumns.back() < x - 1))
+            tickColumns.push_back(x);
+    std::vector<int> want;
+    int startMs = 0;
+    for (std::size_t c = 0; c + 1 < chapters.size(); ++c) {
+        startMs += chapters[c].durationMs;
+        want.push_back(interactive::barColumn(engine::Ticks90k(std::int64_t(startMs) * 90), length, track));
+    }
+    ASSERT_EQ(tickColumns.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_LE(std::abs(tickColumns[i] - want[i]), 1)
+            << "chapter " << i + 2 << " at column " << tickColumns[i] - track.left() << " of " << track.width() << ", not " << want[i] - track.left();
+
+    // A click seeks to the time under the pointer: the picture shown is within a VOBU of it
+    // (libdvdnav's time search lands on a VOBU), and the time shown is that picture's own.
+    const int vobuFrames = 15;
+    struct Click {
+        const char *what;
+        int ms;
+    };
+    const Click clicks[] = {{"in the second chapter", 7000}, {"back in the first", 1500}, {"in the last", 10500}};
+    for (const Click &click : clicks) {
+        const QRect now = paintedTrack();
+        ASSERT_FALSE(now.isEmpty()) << click.what;
+        const int x = interactive::barColumn(engine::Ticks90k(std::int64_t(click.ms) * 90), length, now);
+        QTest::mouseClick(control.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, now.center().y()));
+        const int target = click.ms * fixtures::kFramesPerSecond / 1000;
+        int frame = -1;
+        EXPECT_TRUE(eventually([&] {
+            frame = stillFrame();
+            return std::abs(frame - target) <= vobuFrames;
+        })) << click.what << ": frame " << frame << ", asked for " << target;
+        EXPECT_TRUE(control->engine()->paused()) << click.what << ": a seek while paused stays paused";
+        const engine::Ticks90k position = control->osdFacts().position;
+        EXPECT_LE(std::abs((position - frameTime(frame)).count()), frameTime(1).count()) << click.what;
+    }
+
+    // Beside the bar (the box's other rows, the picture) a click moves nothing.
+    const int before = stillFrame();
+    const QRect now = paintedTrack();
+    QTest::mouseClick(control.get(), Qt::LeftButton, Qt::NoModifier, QPoint(now.center().x(), now.top() - 3 * now.height()));
+    QTest::qWait(300);
+    EXPECT_EQ(stillFrame(), before);
+
+    // Two quick clicks on the bar are two places asked for, not full screen.
+    QWidget window;
+    control->setParent(&window);
+    window.resize(control->size());
+    window.show();
+    control->show();
+    const QRect inWindow = paintedTrack();
+    QTest::mouseDClick(control.get(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(interactive::barColumn(engine::Ticks90k(5000 * 90), length, inWindow), inWindow.center().y()));
+    EXPECT_FALSE(control->isWindow()) << "still in its window";
+    int frame = -1;
+    EXPECT_TRUE(eventually([&] {
+        frame = stillFrame();
+        return std::abs(frame - 5 * fixtures::kFramesPerSecond) <= vobuFrames;
+    })) << "frame " << frame;
+    control->setParent(nullptr);
+}
+
+TEST_F(VideoAreaControls, AClickOnThePositionBarIsRefusedWhereTheDiscProhibitsSearch)
+{
+    play("prohibited"); // 6 s: red, then blue from chapter 2 at 3 s; time search prohibited
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    key(Qt::Key_Space);
+    key(Qt::Key_O);
+    control->grab();
+    const QRect track = control->osdBarTrack();
+    ASSERT_FALSE(track.isEmpty()) << "the bar shows where it cannot be used too";
+    QTest::mouseClick(control.get(), Qt::LeftButton, Qt::NoModifier, QPoint(track.left() + track.width() * 4 / 5, track.center().y()));
+    EXPECT_TRUE(osdShows(interactive::kNotAllowed));
+    QTest::qWait(300);
+    EXPECT_EQ(control->CurrentChapter(), 1);
+    EXPECT_TRUE(shows(kPictureCentre, fixtures::kRed)) << "the picture is where it was";
+}
+
+TEST_F(VideoAreaControls, AScreenshotIsThePictureAsShownWithItsSubtitle)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const PicturesFolder pictures(home.filePath(QStringLiteral("Pictures")));
+    const QDir folder(home.filePath(QStringLiteral("Pictures/Cordalune")));
+    const fixtures::SubpictureStream &stream = fixtures::basic::title1Subpictures[0];
+    play("basic");
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    key(Qt::Key_S);
+    EXPECT_TRUE(folder.entryList(QDir::Files).isEmpty()) << "not while the disc's buttons have the keys";
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    key(Qt::Key_Space); // the paused picture is the one saved
+    control->setCurrentSubpictureStream(0);
+    control->setSubpictureOn(DvdTrue);
+    ASSERT_TRUE(eventually([&] { return shows(centre(stream.rect), stream.colour); }));
+
+    struct Case {
+        const char *what;
+        QSize widget;
+    };
+    const Case cases[] = {{"filling the area", {640, 480}}, {"between black bars", {900, 480}}};
+    for (const Case &c : cases) {
+        control->resize(c.widget);
+        QCoreApplication::processEvents();
+        const QStringList before = folder.entryList(QDir::Files);
+        key(Qt::Key_S);
+        QString saved;
+        ASSERT_TRUE(eventually([&] {
+            const QStringList lines = control->osdFrame().lines.filter(QStringLiteral("Saved "));
+            saved = lines.isEmpty() ? QString() : lines.first().mid(6);
+            return !saved.isEmpty() && !before.contains(saved);
+        })) << c.what << ": " << control->osdFrame().lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(saved.contains(QStringLiteral(" - title 1 - "))) << saved.toStdString();
+        EXPECT_FALSE(saved.contains(QLatin1Char('/')));
+        const QImage png(folder.filePath(saved), "PNG");
+        ASSERT_FALSE(png.isNull()) << c.what << ": " << saved.toStdString();
+
+        // Against the video area as painted: the picture's place in it, the display's box over it.
+        const QImage shown = control->grab().toImage();
+        const QRect picture = QRect(widgetPoint({0, 0}), widgetPoint({fixtures::kVideoWidth - 1, fixtures::kVideoHeight - 1}));
+        const QRect box = control->osdBox();
+        ASSERT_FALSE(box.isEmpty()) << "the display names the file";
+        EXPECT_LE(std::abs(png.width() - picture.width()), 1) << c.what << ": " << png.width() << " wide";
+        EXPECT_LE(std::abs(png.height() - picture.height()), 1) << c.what;
+        int compared = 0, differing = 0, boxShowsPicture = 0, boxPixels = 0;
+        for (int y = 0; y < png.height(); y += 3) {
+            for (int x = 0; x < png.width(); x += 3) {
+                const QPoint at = picture.topLeft() + QPoint(x, y);
+                if (box.adjusted(-2, -2, 2, 2).contains(at)) {
+                    // Under the display: the picture there, not the display's text or box.
+                    ++boxPixels;
+                    boxShowsPicture += near(png.pixel(x, y), fixtures::kRed) || near(png.pixel(x, y), stream.colour);
+                    continue;
+                }
+                ++compared;
+                const QRgb a = png.pixel(x, y), b = shown.pixel(at);
+                differing += std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 || std::abs(qBlue(a) - qBlue(b)) > 24;
+            }
+        }
+        EXPECT_LE(differing, compared / 100) << c.what << ": " << differing << " of " << compared << " pixels differ";
+        EXPECT_EQ(boxShowsPicture, boxPixels) << c.what;
+        const QPoint subtitle = widgetPoint(centre(stream.rect)) - picture.topLeft();
+        EXPECT_TRUE(near(png.pixel(subtitle), stream.colour)) << c.what << ": the subtitle is in it";
+    }
+    EXPECT_TRUE(control->engine()->paused());
+}
+
+TEST_F(VideoAreaControls, AScreenshotThatCannotBeWrittenSaysSoInTheDisplay)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile blocker(home.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); // where the pictures folder would have to be
+    blocker.close();
+    const PicturesFolder pictures(home.filePath(QStringLiteral("file/Pictures")));
+    play("plain");
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    key(Qt::Key_S);
+    EXPECT_TRUE(eventually([&] { return !control->osdFrame().lines.filter(QStringLiteral("Screenshot not saved: ")).isEmpty(); }))
+        << control->osdFrame().lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a line, not a box";
+    EXPECT_TRUE(playing(1)) << "playback goes on";
 }
 
 TEST_F(VideoAreaControls, ThePopupsChapterEntryIsDisabledWhereThereAreNoChapters)
