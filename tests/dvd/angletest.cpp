@@ -2,7 +2,7 @@
 // the navigation, and a change made with the VM's SetSTN shows the other angle's picture.
 
 #include "angles.h"
-#include "controlfixture.h"
+#include "tests/support/controlfixture.h"
 
 TEST_F(PlayingControl, AngleChangeShowsTheOtherAngle)
 {

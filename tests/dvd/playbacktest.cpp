@@ -1,7 +1,7 @@
 // Integration: the control plays the authored folders; pictures and sound checked as a viewer
 // and listener would, positions and stream facts against what the folders were authored with.
 
-#include "controlfixture.h"
+#include "tests/support/controlfixture.h"
 
 #include <QDir>
 #include <QKeyEvent>

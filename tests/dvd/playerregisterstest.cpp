@@ -4,7 +4,7 @@
 // colour, names the branch the disc took.
 
 #include "app/playbacksettings.h"
-#include "controlfixture.h"
+#include "tests/support/controlfixture.h"
 #include "dvd/engine/playerregisters.h"
 #include "settings/inifile.h"
 

@@ -1,7 +1,7 @@
 // The program's own Play path with the real control: the main window's Play button (its message
 // box answered by the test), then the picture painted in the video area, letterboxed.
 
-#include "controlfixture.h"
+#include "tests/support/controlfixture.h"
 #include "player/player.h"
 #include "tests/support/recordingdialogs.h"
 

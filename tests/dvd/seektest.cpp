@@ -1,7 +1,7 @@
 // Seeking by time inside a title, and the title position the control reads for the picture on
 // screen, on an authored title of solid-colour chapters.
 
-#include "controlfixture.h"
+#include "tests/support/controlfixture.h"
 
 #include "dvd/engine/navreader.h"
 

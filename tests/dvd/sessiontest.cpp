@@ -1,7 +1,7 @@
 // The session behind the video area, with no widget anywhere: the states it goes through, what
 // each lets the contract ask, the menus it reports, and the resume point it keeps.
 
-#include "controlfixture.h"
+#include "tests/support/controlfixture.h"
 #include "dvd/discoperations.h"
 #include "dvd/dvdsession.h"
 

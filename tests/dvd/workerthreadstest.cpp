@@ -2,7 +2,7 @@
 // (top -H, perf, gdb), and one that fails ends playback with the reason in words instead of a
 // frozen picture.
 
-#include "controlfixture.h"
+#include "tests/support/controlfixture.h"
 
 #include <QDir>
 #include <QFile>

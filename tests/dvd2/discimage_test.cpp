@@ -2,7 +2,8 @@
 // of the plain fixture, and the same image on a loop device standing in for a drive. Both must
 // open through libdvdread alone and show the disc's pictures.
 
-#include "controlharness.h"
+#include "tests/support/controlfixture.h"
+#include "tests/support/picturesfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // menu shows. Every row is a test of its own, on a fresh control.
 
 #include "angles.h"
-#include "controlharness.h"
+#include "tests/support/controlfixture.h"
 #include "player/navigationmenu.h"
 #include "tests/dvd/mediacheck.h"
 

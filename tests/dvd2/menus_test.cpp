@@ -2,7 +2,7 @@
 // the arrows, a click or Enter plays the title the button jumps to, ShowMenu brings the menu
 // back, and outside menus the same input leaves the disc alone.
 
-#include "controlharness.h"
+#include "tests/support/controlfixture.h"
 
 #include <QSignalSpy>
 

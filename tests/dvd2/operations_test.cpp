@@ -2,7 +2,7 @@
 // the angle fixture's two angles, and the pause that PreSelectValue and PreSelectCall follow.
 
 #include "angles.h"
-#include "controlharness.h"
+#include "tests/support/controlfixture.h"
 
 #include <QApplication>
 

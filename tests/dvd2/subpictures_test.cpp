@@ -2,7 +2,7 @@
 // shape at its place at any widget size, display off hides them, and the navigation popup's
 // Subtitle items drive the same end to end.
 
-#include "controlharness.h"
+#include "tests/support/controlfixture.h"
 #include "player/navigationmenu.h"
 
 #include <QAction>

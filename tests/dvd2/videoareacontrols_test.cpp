@@ -3,7 +3,8 @@
 // disc changes, the keys that are refused where the disc prohibits them, the first-start hint.
 
 #include "angles.h"
-#include "controlharness.h"
+#include "tests/support/controlfixture.h"
+#include "tests/support/picturesfolder.h"
 
 #include "dvd/engine/engine.h"
 #include "dvd/engine/volume.h"

@@ -4,7 +4,7 @@
 // libdvdread loads it at DVDOpen as it would the real one, and the WithoutLibdvdcss cases with
 // no libdvdcss at all.
 
-#include "../dvd/controlfixture.h"
+#include "tests/support/controlfixture.h"
 
 #include <dlfcn.h>
 
