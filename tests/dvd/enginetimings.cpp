@@ -8,7 +8,7 @@
 #include "dvd/engine/engine.h"
 #include "dvd/engine/videosink.h"
 #include "fixtures.h"
-#include "mediacheck.h"
+#include "tests/support/mediacheck.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 #include "angles.h"
 #include "tests/support/controlfixture.h"
 #include "player/navigationmenu.h"
-#include "tests/dvd/mediacheck.h"
+#include "tests/support/mediacheck.h"
 
 #include <QMenu>
 #include <cctype>

@@ -12,7 +12,7 @@
 #include "dvd/engine/engine.h"
 #include "dvd/engine/videosink.h"
 #include "fixtures.h"
-#include "tests/dvd/mediacheck.h"
+#include "tests/support/mediacheck.h"
 #include "tests/support/eventually.h"
 
 #include <QElapsedTimer>
