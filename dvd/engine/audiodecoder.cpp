@@ -47,10 +47,8 @@ AudioDecoder::~AudioDecoder()
 
 void AudioDecoder::start()
 {
-    m_thread = std::thread([this] {
-        nameThisThread("audio");
-        run();
-    });
+    m_thread = std::thread([this] { run(); });
+    nameThread(m_thread, "audio");
 }
 
 void AudioDecoder::stop()

@@ -169,10 +169,8 @@ void PacedAudioOutput::start()
         std::lock_guard lock(m_mutex);
         m_stopping = false;
     }
-    m_thread = std::thread([this] {
-        nameThisThread("sound");
-        run();
-    });
+    m_thread = std::thread([this] { run(); });
+    nameThread(m_thread, "sound");
 }
 
 void PacedAudioOutput::stop()

@@ -119,7 +119,6 @@ NavReader::~NavReader() { stop(); }
 void NavReader::start()
 {
     m_thread = std::thread([self = shared_from_this()] {
-        nameThisThread("reader");
         self->run();
         {
             // The handle goes here, on this thread: closing may touch the drive too.
@@ -130,6 +129,7 @@ void NavReader::start()
         self->m_finished = true;
         self->m_wake.notify_all();
     });
+    nameThread(m_thread, "reader");
 }
 
 void NavReader::stop()

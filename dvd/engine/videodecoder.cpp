@@ -17,10 +17,8 @@ VideoDecoder::~VideoDecoder() { stop(); }
 
 void VideoDecoder::start()
 {
-    m_thread = std::thread([this] {
-        nameThisThread("video");
-        run();
-    });
+    m_thread = std::thread([this] { run(); });
+    nameThread(m_thread, "video");
 }
 
 void VideoDecoder::stop()

@@ -23,10 +23,8 @@ VideoPresenter::~VideoPresenter() { stop(); }
 
 void VideoPresenter::start()
 {
-    m_thread = std::thread([this] {
-        nameThisThread("presenter");
-        run();
-    });
+    m_thread = std::thread([this] { run(); });
+    nameThread(m_thread, "presenter");
 }
 
 void VideoPresenter::stop()
