@@ -226,13 +226,7 @@ TEST_F(PlayingControl, MissingIfoShowsTheReasonAndNextPlayClearsIt)
     EXPECT_EQ(control->errorLine(), QStringLiteral("Not a DVD-Video folder: VIDEO_TS.IFO is missing"));
     EXPECT_THROW(control->TitleCount(), DvdError);
     // The line is drawn, light on black.
-    const QImage shown = control->grab().toImage();
-    int lit = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            lit += qGray(shown.pixel(x, y)) > 128;
-    EXPECT_GT(lit, 50);
-    EXPECT_LT(lit, shown.width() * shown.height() / 10);
+    EXPECT_TRUE(showsALineOnBlack());
 
     play("plain");
     EXPECT_TRUE(control->errorLine().isEmpty());

@@ -137,13 +137,7 @@ TEST_P(VideoDecoderFailure, EndsPlaybackWithTheReasonInWords)
     EXPECT_EQ(control->errorLine(), QString::fromUtf8(row.line));
     EXPECT_THROW(control->CurrentTitle(), DvdError) << "nothing plays";
     // The line is drawn on the video area, light on black.
-    const QImage shown = control->grab().toImage();
-    int lit = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            lit += qGray(shown.pixel(x, y)) > 128;
-    EXPECT_GT(lit, 50);
-    EXPECT_LT(lit, shown.width() * shown.height() / 10);
+    EXPECT_TRUE(showsALineOnBlack());
 
     // The next Play plays the disc from its start (the fault is gone) and clears the line.
     armed = false;

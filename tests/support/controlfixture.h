@@ -128,6 +128,19 @@ protected:
 
     void clickAt(QPoint video) { QTest::mouseClick(control.get(), Qt::LeftButton, Qt::NoModifier, widgetPoint(video)); }
 
+    // Whether the widget shows a line of text on black: some pixels light, and few of them.
+    ::testing::AssertionResult showsALineOnBlack() const
+    {
+        const QImage shown = control->grab().toImage();
+        int lit = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                lit += qGray(shown.pixel(x, y)) > 128;
+        if (lit > 50 && lit < shown.width() * shown.height() / 10)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << lit << " of " << shown.width() * shown.height() << " pixels lit";
+    }
+
     static QPoint centre(const fixtures::Rect &r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
 
     static constexpr fixtures::Rgb kSelected{0, 200, 255};
