@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -200,13 +201,16 @@ TEST(WholeProgram, ThePlaceLeftAtCloseIsOfferedAtTheNextStart)
         ASSERT_TRUE(eventually([&] { return chapterOf(control) == 2; })) << "resumed in chapter 2";
         // At the start of the VOBU holding the place left (the fixtures' VOBUs are 0.6 s); until
         // its first picture shows the state is the reader's, ahead: the earliest time seen counts.
-        const auto now = [&] { return control.engine()->snapshot().titleTime; };
-        engine::Ticks90k earliest = now();
+        // Before the title's first navigation pack its time is not known (zero).
+        std::optional<engine::Ticks90k> earliest;
         ASSERT_TRUE(eventually([&] {
-            earliest = std::min(earliest, now());
-            return now() > earliest + engine::Ticks90k(90000);
+            const engine::NavSnapshot state = control.engine()->snapshot();
+            if (state.domain != engine::NavDomain::Title || state.titleTime <= engine::Ticks90k(0))
+                return false;
+            earliest = std::min(earliest.value_or(state.titleTime), state.titleTime);
+            return state.titleTime > *earliest + engine::Ticks90k(90000);
         }));
-        const std::int64_t early = left.timeMs * 90 - earliest.count();
+        const std::int64_t early = left.timeMs * 90 - earliest->count();
         EXPECT_GE(early, -3600);
         EXPECT_LE(early, 54000);
         form.close();

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -100,6 +101,7 @@ protected:
         control->Play();
         control->PostStartCall();
         ASSERT_TRUE(eventually([&] { return !control->opening(); }));
+        ASSERT_TRUE(control->errorLine().isEmpty()) << control->errorLine().toStdString();
     }
     void play(std::string_view fixture) { playFolder(fixtures::fixtureDir(fixture) + QLatin1Char('/')); }
 
@@ -189,15 +191,19 @@ TEST_P(ResumeAcrossRuns, AcceptedItResumesWithTheStreamsChosen)
     EXPECT_EQ(shown().title, 1);
     // The first picture of the title is already the place left: the start of its VOBU (the
     // fixtures' VOBUs are 0.6 s), never later than the place. Until that picture shows, the
-    // state is the reader's, ahead of it: the earliest time seen is the picture's.
-    Ticks90k earliest = shown().titleTime;
+    // state is the reader's, ahead of it: the earliest time seen is the picture's. Before the
+    // title's first navigation pack its time is not known (zero).
+    std::optional<Ticks90k> earliest;
     ASSERT_TRUE(eventually([&] {
-        earliest = std::min(earliest, shown().titleTime);
-        return shown().titleTime > earliest + Ticks90k(90000);
+        const engine::NavSnapshot state = shown();
+        if (state.domain != NavDomain::Title || state.titleTime <= Ticks90k(0))
+            return false;
+        earliest = std::min(earliest.value_or(state.titleTime), state.titleTime);
+        return state.titleTime > *earliest + Ticks90k(90000);
     }));
-    const std::int64_t early = left.timeMs * 90 - earliest.count();
-    EXPECT_GE(early, -3600) << earliest.count();
-    EXPECT_LE(early, 54000) << earliest.count();
+    const std::int64_t early = left.timeMs * 90 - earliest->count();
+    EXPECT_GE(early, -3600) << earliest->count();
+    EXPECT_LE(early, 54000) << earliest->count();
     EXPECT_TRUE(eventually([&] {
         return control->CurrentAudioStream() == 1 && control->CurrentSubpictureStream() == 1 && control->SubpictureOn() != 0;
     }));
