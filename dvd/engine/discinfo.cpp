@@ -189,7 +189,7 @@ DiscInfo DiscInfo::load(const QString &directory)
     info.vobus.videoManagerMenus = vobuStarts(vmg->menu_vobu_admap);
     for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
         const title_info_t &title = vmg->tt_srpt->title[i];
-        info.titles.push_back({int(title.nr_of_ptts), std::max(1, int(title.nr_of_angles)), int(title.title_set_nr)});
+        info.titles.push_back({int(title.nr_of_ptts), std::max(1, int(title.nr_of_angles)), int(title.title_set_nr), {}});
     }
     const vmgi_mat_t &vmgMat = *vmg->vmgi_mat;
     info.refusedRegions = std::uint8_t((vmgMat.vmg_category >> 16) & 0xff);
@@ -220,6 +220,13 @@ DiscInfo DiscInfo::load(const QString &directory)
         info.vobus.titleSets.push_back(vts ? vobuStarts(vts->vts_vobu_admap) : VobuStarts{});
         // A title set that cannot be read has no menus we could reach either.
         info.menus.titleSets.push_back(dvd::readMenuTable(vts.get()));
+        if (vts) {
+            for (int i = 0; i < vmg->tt_srpt->nr_of_srpts; ++i) {
+                const title_info_t &title = vmg->tt_srpt->title[i];
+                if (title.title_set_nr == set)
+                    info.titles[std::size_t(i)].times = titleTimesOf(*vts, title.vts_ttn);
+            }
+        }
     }
 
     info.discId = discIdOf(reader.get());

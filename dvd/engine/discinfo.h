@@ -7,6 +7,7 @@
 // Built on the thread that calls load(); immutable afterwards, so any thread may read it.
 
 #include "dvd/disc/menuavailability.h"
+#include "dvd/engine/titletimes.h"
 
 #include <QString>
 #include <cstdint>
@@ -35,6 +36,7 @@ struct TitleFacts {
     int chapters = 0;
     int angles = 1;
     int titleSet = 0;
+    TitleTimes times; // from the title set's IFO; no starts when it cannot be followed
 };
 
 // Where each VOBU of a domain starts, in sectors from the start of its VOBs, ascending (the IFOs'

@@ -52,17 +52,25 @@ void logFromDvdnav(void *, dvdnav_logger_level_t level, const char *format, va_l
 
 const dvdnav_logger_cb Logger{&logFromDvdnav};
 
-// The title's length and where its chapters start, into `state`. libdvdnav gives each chapter's
-// end; a chapter it could not measure (a damaged program chain) is left at zero there, so the
-// starts are kept ascending and within the length.
-void readTitleTimes(dvdnav_t *nav, int title, NavSnapshot &state)
+// The title's length and where its chapters start, into `state`: from the IFO's cells
+// (`fromIfo`, see titletimes.h for why), else from libdvdnav. libdvdnav gives each chapter's end;
+// a chapter it could not measure (a damaged program chain) is left at zero there, so the starts
+// are kept ascending and within the length.
+void readTitleTimes(dvdnav_t *nav, int title, const TitleTimes *fromIfo, NavSnapshot &state)
 {
+    state.chapterStarts.fill(Ticks90k(0));
+    if (fromIfo && !fromIfo->chapterStarts.empty() && fromIfo->length.count() > 0) {
+        state.titleLength = fromIfo->length;
+        state.chapterCount = int(std::min<std::size_t>(fromIfo->chapterStarts.size(), NavSnapshot::MaxChapters));
+        for (int i = 0; i < state.chapterCount; ++i)
+            state.chapterStarts[std::size_t(i)] = fromIfo->chapterStarts[std::size_t(i)];
+        return;
+    }
     std::uint64_t *chapterEnds = nullptr;
     std::uint64_t duration = 0;
     const std::uint32_t parts = dvdnav_describe_title_chapters(nav, title, &chapterEnds, &duration);
     state.titleLength = Ticks90k(std::int64_t(duration));
     state.chapterCount = int(std::min<std::uint32_t>(parts, NavSnapshot::MaxChapters));
-    state.chapterStarts.fill(Ticks90k(0));
     for (int i = 1; i < state.chapterCount; ++i)
         state.chapterStarts[std::size_t(i)] =
             std::clamp(Ticks90k(std::int64_t(chapterEnds[i - 1])), state.chapterStarts[std::size_t(i - 1)], state.titleLength);
@@ -107,6 +115,9 @@ void NavReader::open()
     }
     m_nav.reset(raw);
     m_vobuMaps = disc.vobus;
+    m_titleTimes.clear();
+    for (const TitleFacts &facts : disc.titles)
+        m_titleTimes.push_back(facts.times);
     dvdnav_set_readahead_flag(raw, 1);
     dvdnav_set_PGC_positioning_flag(raw, 1);
     if (!applyPlayerRegisters(raw, m_registers))
@@ -464,7 +475,8 @@ void NavReader::readCell()
     const bool known = dvdnav_current_title_info(nav, &title, &part) == DVDNAV_STATUS_OK;
     if (dvdnav_is_domain_vts(nav) && known && title > 0) {
         if (m_state.domain != NavDomain::Title || m_state.title != title || m_state.titleLength.count() == 0)
-            readTitleTimes(nav, title, m_state);
+            readTitleTimes(nav, title, title <= int(m_titleTimes.size()) ? &m_titleTimes[std::size_t(title - 1)] : nullptr,
+                           m_state);
         m_state.domain = NavDomain::Title;
         m_state.title = title;
         m_state.chapter = part;

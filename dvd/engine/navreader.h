@@ -29,7 +29,7 @@
 //
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
 // m_inStill, m_damageReach, m_readingCarefully, m_readAgainUntil, m_damageSeek, m_gapPending, m_damageSkips,
-// m_nav*, m_vobuMaps, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
+// m_nav*, m_vobuMaps, m_titleTimes, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
 // m_programChain are guarded by m_navMutex; m_queue, m_commands, m_started, m_stopping and m_finished by m_commandMutex
 // (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
 // m_history by m_snapshotMutex. m_serialCounter is
@@ -264,6 +264,7 @@ private:
     std::uint32_t m_navLbn = 0;
     std::optional<std::array<int, 5>> m_navChain;
     VobuMaps m_vobuMaps; // from DiscInfo, read with the IFOs
+    std::vector<TitleTimes> m_titleTimes; // title n at [n - 1], from DiscInfo
 
     std::mutex m_commandMutex;
     std::condition_variable m_wake; // with m_commandMutex: commands, start, stop, end

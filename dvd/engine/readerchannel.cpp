@@ -145,8 +145,25 @@ void get(QDataStream &in, AudioAttributes &a)
 }
 void put(QDataStream &out, const SubpictureAttributes &s) { out << s.languageCode; }
 void get(QDataStream &in, SubpictureAttributes &s) { in >> s.languageCode; }
-void put(QDataStream &out, const TitleFacts &t) { out << t.chapters << t.angles << t.titleSet; }
-void get(QDataStream &in, TitleFacts &t) { in >> t.chapters >> t.angles >> t.titleSet; }
+void put(QDataStream &out, const TitleFacts &t)
+{
+    out << t.chapters << t.angles << t.titleSet << qint64(t.times.length.count()) << quint32(t.times.chapterStarts.size());
+    for (const Ticks90k start : t.times.chapterStarts)
+        out << qint64(start.count());
+}
+void get(QDataStream &in, TitleFacts &t)
+{
+    qint64 length = 0;
+    quint32 starts = 0;
+    in >> t.chapters >> t.angles >> t.titleSet >> length >> starts;
+    t.times.length = Ticks90k(length);
+    t.times.chapterStarts.clear();
+    for (quint32 i = 0; i < starts && in.status() == QDataStream::Ok; ++i) {
+        qint64 start = 0;
+        in >> start;
+        t.times.chapterStarts.push_back(Ticks90k(start));
+    }
+}
 void put(QDataStream &out, const dvd::MenuTable::Unit &u) { out << u.language << u.menus; }
 void get(QDataStream &in, dvd::MenuTable::Unit &u) { in >> u.language >> u.menus; }
 void put(QDataStream &out, const StreamTable &t);
