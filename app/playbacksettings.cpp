@@ -22,3 +22,13 @@ engine::PlayerSettings readPlaybackSettings(const IniFile &file)
         settings.display = engine::DisplayPreference::PanScan;
     return settings;
 }
+
+engine::YuvToRgbScaler::Filter readPictureScaler(const IniFile &file)
+{
+    const QString name = file.readString(QStringLiteral("Playback"), QStringLiteral("Scaler"), QString()).trimmed().toLower();
+    if (name == QLatin1String("bilinear"))
+        return engine::YuvToRgbScaler::Filter::Bilinear;
+    if (name == QLatin1String("bicubic"))
+        return engine::YuvToRgbScaler::Filter::Bicubic;
+    return DefaultPictureScaler;
+}

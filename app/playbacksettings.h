@@ -1,7 +1,8 @@
 #pragma once
-// The [Playback] section of the settings file: what the player tells a disc about itself. Every
-// key may be missing or empty, which means "from the disc" (the region) or "from the locale" (the
-// languages, the country); a value that makes no sense reads as missing.
+// The [Playback] section of the settings file: what the player tells a disc about itself, and how
+// it scales the picture to the video area. Every key may be missing or empty, which means "from
+// the disc" (the region), "from the locale" (the languages, the country) or the default; a value
+// that makes no sense reads as missing.
 //
 //   [Playback]
 //   Region=0            1..8 fixes the player's region; 0: the first region the disc is for
@@ -11,9 +12,15 @@
 //   ParentalLevel=0     1..8 (1 the strictest); 0: no restriction
 //   Country=            two letters (ISO 3166), e.g. DE
 //   Display=16:9        or 4:3 letterbox, 4:3 pan-scan
+//   Scaler=bicubic      or bilinear (softer, a little cheaper)
 
 #include "dvd/engine/playerregisters.h"
+#include "dvd/engine/yuvtorgbscaler.h"
 
 class IniFile;
 
 engine::PlayerSettings readPlaybackSettings(const IniFile &file);
+
+// The filter a picture is scaled to the video area with.
+constexpr engine::YuvToRgbScaler::Filter DefaultPictureScaler = engine::YuvToRgbScaler::Filter::Bicubic;
+engine::YuvToRgbScaler::Filter readPictureScaler(const IniFile &file);

@@ -2,6 +2,7 @@
 
 #include "dvd/error/dvderror.h"
 #include "dvd/engine/engine.h"
+#include "dvd/engine/enginelog.h"
 #include "dvd/engine/volume.h"
 #include "settings/resumestore.h"
 
@@ -69,6 +70,11 @@ void DvdSession::showError(const QString &text)
 void DvdSession::teardown()
 {
     const bool playing = m_engine != nullptr && m_state == State::Playing;
+    if (m_engine) {
+        const engine::LatestFrameSink::State slot = m_slot->state();
+        qCInfo(lcVideo) << "pictures presented" << slot.presented << "replaced before they were painted"
+                        << slot.replacedUnpainted;
+    }
     m_watch.stop();
     m_noticeDelay.stop();
     m_notice.clear();
@@ -199,6 +205,8 @@ void DvdSession::play()
             config.player = m_options.playerSettings();
         if (m_options.locale)
             config.locale = *m_options.locale;
+        if (m_options.pictureScaler)
+            m_pictureScaler = m_options.pictureScaler();
         config.readerProgram = m_options.readerProgram;
         config.deinterlacing = m_options.deinterlacing;
         config.videoDecoderFault = m_options.videoDecoderFault;

@@ -32,6 +32,7 @@
 #include "dvd/engine/navreader.h"
 #include "dvd/engine/readerprocess.h"
 #include "dvd/engine/videosink.h"
+#include "dvd/engine/yuvtorgbscaler.h"
 #include "dvd/rememberedplaces.h"
 #include "dvd/interactive/keycommands.h"
 #include "dvd/interactive/menuwatcher.h"
@@ -67,6 +68,9 @@ public:
         // asked for at every Play; none: everything from the disc and the locale.
         std::function<engine::PlayerSettings()> playerSettings;
         std::optional<QLocale> locale; // the viewer's languages and country; none: the system's
+        // The filter pictures are scaled to the video area with, asked for at every Play; none:
+        // bilinear.
+        std::function<engine::YuvToRgbScaler::Filter()> pictureScaler;
         // The disc reader program (engine::readerProgram(), dvd/engine/readerprocess.h); empty:
         // navigation on a thread of this process.
         QString readerProgram = engine::readerProgram();
@@ -92,6 +96,8 @@ public:
     bool paused() const;
     void setPaused(bool paused);
     // The listener's volume, 0..100 %, and the mute; applied to the playing disc and to the next.
+    // The filter the video area scales pictures with, as read at the last Play.
+    engine::YuvToRgbScaler::Filter pictureScaler() const { return m_pictureScaler; }
     int volumePercent() const { return m_volumePercent; }
     bool muted() const { return m_muted; }
     void setVolume(int percent, bool muted);
@@ -173,6 +179,7 @@ private:
     std::atomic<bool> m_drainPosted{false};
     interactive::MenuWatcher m_menus;
     QTimer m_watch;
+    engine::YuvToRgbScaler::Filter m_pictureScaler = engine::YuvToRgbScaler::Filter::Bilinear;
     int m_volumePercent = 100;
     bool m_muted = false;
     bool m_everPlayed = false;

@@ -66,7 +66,7 @@ QRect VideoArea::pictureRect(const QSize &picture) const
 
 void VideoArea::paint(QPainter &painter)
 {
-    const LatestFrameSink::State shown = m_session.slot().state();
+    const LatestFrameSink::State shown = m_session.slot().takeForPaint();
     if (!shown.picture.isNull()) {
         const QRect area = paintPicture(painter, shown.picture);
         paintOverlay(painter, codedHeight(shown.picture), shown.picture.pts, shown.picture.serial, area);
@@ -79,16 +79,16 @@ void VideoArea::paint(QPainter &painter)
 
 QRect VideoArea::paintPicture(QPainter &painter, const engine::Picture &picture)
 {
-    // The engine makes the picture at the size it is shown at (the slot's wanted size, kept to
-    // the area here), in YUV: its conversion to RGB goes straight into the window's buffer, so
-    // painting costs no copy; only a picture made before a resize is scaled. Black goes only
-    // where the picture does not.
+    // The engine hands the decoded picture over in YUV: it is scaled and converted in one pass
+    // straight into the window's buffer, so painting costs no copy. Black goes only where the
+    // picture does not.
     const QRect area = pictureRect(picture.displaySize.isEmpty() ? picture.size() : picture.displaySize);
     m_session.slot().setWantedSize(area.size());
     const QRegion bars = QRegion(m_host.rect()).subtracted(area);
     for (const QRect &bar : bars)
         painter.fillRect(bar, Qt::black);
     if (picture.yuv) {
+        m_yuvPainter.setFilter(m_session.pictureScaler());
         m_yuvPainter.paint(painter, *picture.yuv, area);
     } else if (picture.image.size() == area.size()) {
         painter.drawImage(area.topLeft(), picture.image);

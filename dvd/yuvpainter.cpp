@@ -50,21 +50,65 @@ bool YuvPainter::convert(const AVFrame &picture, QRect part, std::uint8_t *partO
     return sws_scale(m_converter.get(), planes, picture.linesize, 0, part.height(), out, outStride) > 0;
 }
 
-bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QRect &area)
+bool YuvPainter::directTarget(QPainter &painter, const QRect &area, DirectTarget &target)
 {
     QPaintEngine *engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || area.size() != QSize(picture.width, picture.height))
+    if (!engine || engine->type() != QPaintEngine::Raster)
         return false;
-    auto *target = dynamic_cast<QImage *>(engine->paintDevice());
+    auto *image = dynamic_cast<QImage *>(engine->paintDevice());
     const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied};
     // A buffer shared with another image would be copied by writing to it, and the copy painted.
-    if (!target || !target->isDetached()
-        || std::find(std::begin(formats), std::end(formats), target->format()) == std::end(formats)
-        || target->devicePixelRatio() != 1.0 || painter.deviceTransform().type() > QTransform::TxTranslate)
+    if (!image || !image->isDetached()
+        || std::find(std::begin(formats), std::end(formats), image->format()) == std::end(formats)
+        || image->devicePixelRatio() != 1.0 || painter.deviceTransform().type() > QTransform::TxTranslate)
         return false;
     const QRect onDevice = painter.deviceTransform().mapRect(area);
-    if (!target->rect().contains(onDevice))
+    if (!image->rect().contains(onDevice))
         return false;
+    // Only where this paint may draw (the region being repainted).
+    QRect part = onDevice;
+    if (const QRegion clip = engine->systemClip(); !clip.isEmpty())
+        part &= clip.boundingRect();
+    part.translate(-onDevice.topLeft());
+    target = {image, onDevice, part};
+    return true;
+}
+
+bool YuvPainter::paintScaled(QPainter &painter, const AVFrame &picture, const QRect &area)
+{
+    const QSize source(picture.width, picture.height);
+    if (m_scaler.source() != source || m_scaler.target() != area.size() || m_scaler.filter() != m_filter)
+        m_scaler.configure(source, area.size(), m_filter);
+    if (!m_scaler.configured())
+        return false;
+    DirectTarget target;
+    if (directTarget(painter, area, target)) {
+        if (target.part.isEmpty())
+            return true;
+        const int stride = int(target.image->bytesPerLine());
+        std::uint8_t *origin = target.image->bits() + (target.onDevice.top() + target.part.top()) * stride
+                               + (target.onDevice.left() + target.part.left()) * 4;
+        if (m_scaler.convert(picture, target.part, origin, stride)) {
+            m_lastWasDirect = true;
+            return true;
+        }
+        return false;
+    }
+    if (m_image.size() != area.size())
+        m_image = engine::paddedRgbImage(area.size());
+    if (m_image.isNull() || !m_scaler.convert(picture, m_image.rect(), m_image.bits(), int(m_image.bytesPerLine())))
+        return false;
+    painter.drawImage(area.topLeft(), m_image);
+    return true;
+}
+
+bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QRect &area)
+{
+    DirectTarget target;
+    if (area.size() != QSize(picture.width, picture.height) || !directTarget(painter, area, target))
+        return false;
+    const QRect onDevice = target.onDevice;
+    QRect part = target.part;
     const AVPixFmtDescriptor *format = planarYuv(picture);
     if (!format)
         return false;
@@ -74,18 +118,14 @@ bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QR
     const int alignY = (1 << format->log2_chroma_h) - 1;
     if (picture.height & alignY)
         return false;
-    // Only where this paint may draw (the region being repainted), on whole chroma samples.
-    QRect part = onDevice;
-    if (const QRegion clip = engine->systemClip(); !clip.isEmpty())
-        part &= clip.boundingRect();
-    part.translate(-onDevice.topLeft());
+    // On whole chroma samples.
     if (part.isEmpty())
         return true;
     part.setLeft(part.left() & ~alignX);
     part.setTop(part.top() & ~alignY);
     part.setBottom(std::min(picture.height, (part.bottom() + 1 + alignY) & ~alignY) - 1);
-    const int stride = int(target->bytesPerLine());
-    std::uint8_t *origin = target->bits() + onDevice.top() * stride + onDevice.left() * 4;
+    const int stride = int(target.image->bytesPerLine());
+    std::uint8_t *origin = target.image->bits() + onDevice.top() * stride + onDevice.left() * 4;
     // Its SIMD code also writes whole groups of pixels (16 here): the part written in place is a
     // whole number of the widest group, so that nothing lands beside the picture; each row's
     // last pixels are taken from a full group converted into an image with room for it.
@@ -115,6 +155,11 @@ bool YuvPainter::paintDirect(QPainter &painter, const AVFrame &picture, const QR
 
 void YuvPainter::paint(QPainter &painter, const AVFrame &picture, const QRect &area)
 {
+    m_lastWasDirect = m_lastWasOnePass = false;
+    if (area.size() != QSize(picture.width, picture.height) && paintScaled(painter, picture, area)) {
+        m_lastWasOnePass = true;
+        return;
+    }
     m_lastWasDirect = paintDirect(painter, picture, area);
     if (m_lastWasDirect)
         return;

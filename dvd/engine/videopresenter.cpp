@@ -40,18 +40,18 @@ void VideoPresenter::run()
             std::optional<VideoFrame> frame = m_input.pop();
             if (!frame)
                 return;
-            // Converted before the wait, so that the picture goes out at its time: to YUV at the
-            // shown size for a sink that converts it itself, to RGB for the others.
+            // Converted before the wait, so that the picture goes out at its time: to RGB at the
+            // shown size for the sinks that want an image. A sink that scales and converts the
+            // picture itself where it paints gets the decoder's own buffer, untouched.
             QImage *image = nullptr;
             std::shared_ptr<const AVFrame> yuv;
             if (frame->decoded && frame->serial >= m_input.flushSerial()) {
-                const QSize size = wantedSize();
                 if (anySink(true))
-                    yuv = m_converter.scaled(frame->decoded.get(), size);
+                    yuv = m_converter.scaled(frame->decoded.get(), QSize());
                 if (anySink(false))
-                    image = m_converter.convert(yuv ? yuv.get() : frame->decoded.get(), size);
+                    image = m_converter.convert(frame->decoded.get(), wantedSize());
             }
-            frame->decoded.reset(); // the decoder's buffer goes back to its pool now (unless shown as it is)
+            frame->decoded.reset(); // the decoder's buffer goes back to its pool now (unless a sink holds it)
             // A picture of a timeline left behind (a jump, Stop) is discarded; only one that came
             // too late for its time counts as dropped.
             bool discard = false;

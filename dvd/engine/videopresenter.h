@@ -2,10 +2,10 @@
 // VideoPresenter: the thread that shows each decoded picture at its time on the master clock.
 // Audio is master; with no sound on a timeline yet, the first picture anchors the clock. A
 // picture far behind the clock is dropped (unless it is the last one queued or a still). A
-// picture to show is scaled to the size the first sink that names one shows it at (the coded
-// size otherwise): kept in YUV for a sink that converts it itself (the widget), converted to RGB
-// for the others; an overlay (the benchmarks' subtitles) is blended into the RGB image, and then
-// every sink gets that.
+// picture to show is converted to RGB at the size the first sink that names one shows it at
+// (the coded size otherwise) for the sinks that take RGB; an overlay (the benchmarks' subtitles)
+// is blended into that image, and then every sink gets it. A sink that takes YUV (the widget,
+// which scales and converts it itself) gets the decoded picture itself, at its coded size.
 //
 // Threads: its own thread. Sinks and the overlay source are set before start() and live longer
 // than the presenter. Statistics are atomics, read from any thread.
@@ -64,7 +64,7 @@ public:
 
 private:
     void run();
-    // `converted`: the frame in RGB when a sink needs it; `yuv`: at the shown size when one takes it.
+    // `converted`: the frame in RGB when a sink needs it; `yuv`: the decoded frame when one takes it.
     void show(const VideoFrame &frame, QImage *converted, std::shared_ptr<const AVFrame> yuv);
     bool anySink(bool takingYuv) const;
     QSize wantedSize() const;

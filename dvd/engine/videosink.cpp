@@ -6,7 +6,10 @@ void LatestFrameSink::present(const Picture &picture)
 {
     {
         std::lock_guard lock(m_mutex);
+        if (!m_state.picture.isNull() && !m_taken)
+            ++m_state.replacedUnpainted;
         m_state.picture = picture;
+        m_taken = false;
         m_state.message.clear();
         ++m_state.presented;
         m_changed.notify_all();
@@ -42,6 +45,13 @@ void LatestFrameSink::setWantedSize(QSize size)
 LatestFrameSink::State LatestFrameSink::state() const
 {
     std::lock_guard lock(m_mutex);
+    return m_state;
+}
+
+LatestFrameSink::State LatestFrameSink::takeForPaint()
+{
+    std::lock_guard lock(m_mutex);
+    m_taken = true;
     return m_state;
 }
 

@@ -3,8 +3,9 @@
 // clear() for a black area, with a line of text when something went wrong.
 //
 // LatestFrameSink keeps only the newest picture (a slot, never a queue) so the consumer can be
-// slow without ever blocking the presenter: the widget reads it when it paints, after the wake
-// callback has queued a repaint; tests and benchmarks (headless) read it or wait on it.
+// slow without ever blocking the presenter: the widget takes it when it paints, after the wake
+// callback has queued a repaint, and the slot counts the pictures replaced before a paint took
+// them; tests and benchmarks (headless) read it or wait on it.
 //
 // Threads: present()/clear() from engine threads and the UI thread; reads from any thread.
 // m_mutex guards the slot and the wanted size.
@@ -24,8 +25,9 @@ namespace engine {
 
 struct Picture {
     QImage image; // RGB32 at the sink's wanted size, or the coded size; null when the area is black
-    // The same picture in YUV at that size, for a sink that converts it itself (takesYuv()):
-    // then `image` may be null. Read-only: other sinks and painters share it.
+    // The same picture in YUV at its coded size (the decoder's buffer), for a sink that scales
+    // and converts it itself (takesYuv()): then `image` may be null. Read-only: other sinks and
+    // painters share it.
     std::shared_ptr<const AVFrame> yuv;
     QSize displaySize; // its shape on screen: the display aspect in square pixels
     Ticks90k pts{0};
@@ -42,12 +44,14 @@ public:
     virtual ~VideoSink() = default;
     virtual void present(const Picture &picture) = 0;
     virtual void clear(const QString &message) = 0;
-    // The size this sink shows pictures at, so they are made at that size (painting then scales
-    // nothing); empty: any size (they come at the coded size). Presenter thread; must not block.
+    // The size this sink shows RGB images at, so they are made at that size (painting then
+    // scales nothing); empty: any size (they come at the coded size). Pictures in YUV always
+    // come at their coded size. Presenter thread; must not block.
     virtual QSize wantedSize() const { return {}; }
-    // True when the sink converts YUV to RGB itself where it shows it (the widget, straight into
-    // the window's buffer, which spares a copy of every picture): it gets Picture::yuv, and an
-    // image only when another sink needs one. Fixed for the sink's life.
+    // True when the sink scales and converts YUV to RGB itself where it shows it (the widget,
+    // in one pass straight into the window's buffer, which spares a scaled copy and an RGB copy
+    // of every picture): it gets Picture::yuv, and an image only when another sink needs one.
+    // Fixed for the sink's life.
     virtual bool takesYuv() const { return false; }
 };
 
@@ -57,6 +61,9 @@ public:
         Picture picture;     // null (Picture::isNull) after clear()
         QString message;     // the text on the black area, empty when none
         std::uint64_t presented = 0; // pictures presented so far
+        // Pictures replaced by the next one before a paint took them (takeForPaint): made and
+        // handed over, never seen.
+        std::uint64_t replacedUnpainted = 0;
     };
 
     // `wake` is called after every change, on the caller's thread; it must not block.
@@ -72,6 +79,8 @@ public:
     bool takesYuv() const override { return m_takesYuv; }
 
     State state() const;
+    // The state for a paint: the picture in it counts as painted.
+    State takeForPaint();
     // Waits until `condition(state)` holds; false on timeout.
     bool waitFor(const std::function<bool(const State &)> &condition, std::chrono::milliseconds timeout) const;
 
@@ -81,6 +90,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     State m_state;
+    bool m_taken = false; // the picture in m_state has been painted; guarded by m_mutex
     QSize m_wantedSize; // guarded by m_mutex
 };
 

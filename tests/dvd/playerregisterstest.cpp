@@ -205,6 +205,35 @@ TEST(PlaybackSettings, KeysAreReadAsAPersonWritesThemAndNonsenseIsTheDefault)
     }
 }
 
+TEST(PlaybackSettings, TheScalerIsReadAsWrittenAndAnythingElseIsTheDefault)
+{
+    using F = engine::YuvToRgbScaler::Filter;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("Cordalune.ini"));
+    struct Case {
+        const char *text;
+        F filter;
+    };
+    const Case cases[] = {
+        {"[Playback]\nScaler=bilinear\n", F::Bilinear},
+        {"[Playback]\nScaler= Bilinear \n", F::Bilinear},
+        {"[Playback]\nScaler=bicubic\n", F::Bicubic},
+        {"[Playback]\nScaler=lanczos\n", DefaultPictureScaler},
+        {"[Playback]\nScaler=\n", DefaultPictureScaler},
+        {"[Form]\nScaler=bilinear\n", DefaultPictureScaler}, // another section's key
+        {"", DefaultPictureScaler},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        EXPECT_EQ(readPictureScaler(IniFile(path)), c.filter);
+    }
+}
+
 // The register values themselves, where a disc could not tell two of them apart.
 TEST(PlayerRegisterValues, RegionIsOneBitAndTheRefusalNamesTheDiscsRegions)
 {

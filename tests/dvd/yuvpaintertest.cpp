@@ -3,6 +3,7 @@
 // whole picture to RGB, in the right place, and nothing outside the part touched.
 
 #include "dvd/engine/pictureconverter.h"
+#include "dvd/engine/yuvtorgbscaler.h"
 #include "dvd/yuvpainter.h"
 
 #include <QPaintEngine>
@@ -119,4 +120,61 @@ TEST(YuvPainter, APictureOfOddHeightIsConvertedWhole)
     }
     EXPECT_FALSE(yuvPainter.lastWasDirect());
     EXPECT_EQ(device.copy(20, 10, 30, 9), expected.copy(12, 4, 30, 9));
+}
+
+// A picture of another size than its area is scaled and converted in one pass: straight into
+// the buffer where it can be (only the repainted part, nothing beside it), through an image of
+// its own elsewhere; both the same pixels as the one-pass conversion of the whole picture.
+TEST(YuvPainter, APictureOfAnotherSizeIsScaledInOnePassWhereverItIsPainted)
+{
+    if (!engine::YuvToRgbScaler::available())
+        GTEST_SKIP() << "no SSSE3 on this CPU";
+    const engine::AvFramePtr picture = pattern(61, 36);
+    const QSize shown(97, 53);
+    engine::YuvToRgbScaler scaler;
+    ASSERT_TRUE(scaler.configure(QSize(61, 36), shown, engine::YuvToRgbScaler::Filter::Bilinear));
+    QImage expected(shown, QImage::Format_RGB32);
+    ASSERT_TRUE(scaler.convert(*picture, expected.rect(), expected.bits(), int(expected.bytesPerLine())));
+
+    struct Case {
+        const char *name;
+        QImage::Format format; // RGB888: a buffer the conversion cannot write directly
+        QPoint offset;
+        QRegion repainted;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"whole area, moved", QImage::Format_RGB32, {4, 3}, {}, true},
+        {"a part on odd coordinates", QImage::Format_RGB32, {4, 3}, QRegion(31, 17, 23, 11), true},
+        {"an image of its own", QImage::Format_RGB888, {4, 3}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage device(120, 70, c.format);
+        device.fill(QColor::fromRgb(Untouched));
+        if (!c.repainted.isEmpty())
+            device.paintEngine()->setSystemClip(c.repainted);
+        YuvPainter yuvPainter;
+        const QRect area(QPoint(5, 6), shown);
+        {
+            QPainter painter(&device);
+            painter.translate(c.offset);
+            yuvPainter.paint(painter, *picture, area);
+        }
+        EXPECT_TRUE(yuvPainter.lastWasOnePass());
+        EXPECT_EQ(yuvPainter.lastWasDirect(), c.direct);
+        const QImage result = device.convertToFormat(QImage::Format_RGB32);
+        const QRect placed = area.translated(c.offset);
+        const QRect written = c.repainted.isEmpty() ? placed : (placed & c.repainted.boundingRect());
+        int wrong = 0, stray = 0;
+        for (int y = 0; y < result.height(); ++y)
+            for (int x = 0; x < result.width(); ++x) {
+                if (written.contains(x, y))
+                    wrong += result.pixel(x, y) != expected.pixel(x - placed.x(), y - placed.y());
+                else
+                    stray += result.pixel(x, y) != Untouched;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(stray, 0);
+    }
 }
