@@ -17,7 +17,7 @@
 namespace interactive {
 
 struct ScreenshotSource {
-    engine::Picture picture; // as the video area's slot holds it (YUV or RGB, at the shown size)
+    engine::Picture picture; // as the video area's slot holds it (YUV as decoded, or RGB at the shown size)
     QImage overlay;          // the subpicture showing, null when none
     QRect overlayRect;       // where, in the disc's video coordinates
     QSize videoSize{720, 576};

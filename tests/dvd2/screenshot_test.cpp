@@ -98,14 +98,20 @@ TEST(ScreenshotComposition, ThePictureAtItsShownShapeWithTheSubtitle)
     rgb.image = QImage(768, 576, QImage::Format_RGB32);
     rgb.image.fill(QColor(255, 0, 0));
     rgb.displaySize = QSize(768, 576);
+    // As the video area's slot holds it: the decoder's 720 x 576, shown 16:9.
+    engine::Picture decoded;
+    decoded.yuv = flatPicture(QSize(720, 576), 81, 90, 240);
+    decoded.displaySize = QSize(1024, 576);
     struct Case {
         const char *what;
         engine::Picture picture;
+        QSize size; // of the screenshot
     };
-    const Case cases[] = {{"YUV, 16:9", yuv}, {"RGB, 4:3", rgb}};
+    const Case cases[] = {{"YUV, 16:9", yuv, yuv.size()}, {"RGB, 4:3", rgb, rgb.size()},
+                          {"YUV as decoded, shown 16:9", decoded, QSize(1024, 576)}};
     for (const Case &c : cases) {
         const QImage shot = interactive::composeScreenshot(subtitled(c.picture));
-        ASSERT_EQ(shot.size(), c.picture.size()) << c.what;
+        ASSERT_EQ(shot.size(), c.size) << c.what;
         // The overlay's video rectangle, stretched as the picture is across the display's width.
         const double sx = shot.width() / 720.0;
         const QPoint inside(int((360 + 80) * sx), 288 + 40), left(int(350 * sx), 300), below(int(400 * sx), 380);
