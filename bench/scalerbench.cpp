@@ -138,8 +138,8 @@ void quality()
     const QSize size(1920, 1080);
     const QImage reference = swscaled(*picture, size, SWS_LANCZOS);
     std::printf("720x576 zone plate shown at 1920x1080, against libswscale's lanczos:\n");
-    for (auto [name, filter] : {std::pair{"one pass, bilinear", YuvToRgbScaler::Filter::Bilinear},
-                                std::pair{"one pass, bicubic (the default)", YuvToRgbScaler::Filter::Bicubic}}) {
+    for (auto [name, filter] : {std::pair{"one pass, bilinear (the default)", YuvToRgbScaler::Filter::Bilinear},
+                                std::pair{"one pass, bicubic", YuvToRgbScaler::Filter::Bicubic}}) {
         YuvToRgbScaler scaler;
         scaler.configure({720, 576}, size, filter);
         QImage image = engine::paddedRgbImage(size);
