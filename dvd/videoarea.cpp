@@ -353,6 +353,7 @@ void VideoArea::takeScreenshot()
     }
     interactive::ScreenshotSource source;
     source.picture = shown.picture;
+    source.shownSize = pictureRect(shown.picture.displaySize.isEmpty() ? shown.picture.size() : shown.picture.displaySize).size();
     source.videoSize = interactive::videoSizeFor(codedHeight(shown.picture));
     const interactive::SubpictureChoice choice = interactive::choiceFor(engine->snapshot());
     if (const auto overlay = stage->overlayAt(shown.picture.pts, shown.picture.serial, choice); overlay && !overlay->image.isNull()) {

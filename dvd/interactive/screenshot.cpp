@@ -14,10 +14,11 @@ QImage composeScreenshot(const ScreenshotSource &source)
     const engine::Picture &picture = source.picture;
     QImage image;
     if (picture.yuv) {
-        // The slot holds the picture as decoded (720 wide for 16:9 too): made at its shape on
-        // screen here, as the video area scales it when it paints.
+        // The slot holds the picture as decoded (720 wide for 16:9 too): made at the size it is
+        // shown at here, as the video area scales it when it paints.
         engine::PictureConverter converter;
-        if (const QImage *converted = converter.convert(picture.yuv.get(), picture.displaySize))
+        const QSize size = source.shownSize.isEmpty() ? picture.displaySize : source.shownSize;
+        if (const QImage *converted = converter.convert(picture.yuv.get(), size))
             image = *converted; // shares the buffer, which outlives the converter
     } else {
         image = picture.image;

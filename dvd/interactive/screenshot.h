@@ -18,6 +18,7 @@ namespace interactive {
 
 struct ScreenshotSource {
     engine::Picture picture; // as the video area's slot holds it (YUV as decoded, or RGB at the shown size)
+    QSize shownSize;         // the size the video area shows it at; empty: its display size
     QImage overlay;          // the subpicture showing, null when none
     QRect overlayRect;       // where, in the disc's video coordinates
     QSize videoSize{720, 576};
