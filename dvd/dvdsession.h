@@ -1,7 +1,7 @@
 #pragma once
 // DvdSession: the disc behind the video area, without the widget - the engine of the disc being
 // played (one per Play, gone at Stop), the state it is in, the disc's facts once it is open,
-// the resume point, the menus the disc could show now, pause and the listener's volume.
+// the resume point, the menus the disc could show now, pause, the speed and the listener's volume.
 // Everything it answers comes from the engine's snapshot; nothing here waits for the disc.
 //
 // States: no disc; opening (Play has been given, the reader opens the folder and reads its IFOs
@@ -20,7 +20,8 @@
 // What others follow: menuAvailability for every change of a disc menu's availability;
 // repaintWanted when what the video area shows changed (a picture, the line on black, the
 // state, the pause); followed(state) from the watch while a disc plays; factsChanged where a
-// fact the desktop sees may have changed.
+// fact the desktop sees may have changed; normalSpeedAgain when the speed went back to 1× by
+// itself (a jump, a menu, another title, a backward scan at the title's start).
 //
 // Threads: UI thread only. The engine reaches it by two queued wake-ups, each posted at most
 // once until it runs: a repaint when a picture is in the slot, and an event drain. A watch
@@ -91,6 +92,11 @@ public:
     // Pause, while a disc plays; a change is reported (repaint, facts).
     bool paused() const;
     void setPaused(bool paused);
+    // The speed (engine::Engine::setSpeed), while a disc plays; Stop and every Play start at 1x.
+    // A chapter or title jump, a menu, another title the disc goes on to and the end of a
+    // backward scan at the title's start bring the normal speed back (normalSpeedAgain).
+    void setSpeed(engine::Speed speed);
+    void backToNormalSpeed();
     // The listener's volume, 0..100 %, and the mute; applied to the playing disc and to the next.
     int volumePercent() const { return m_volumePercent; }
     bool muted() const { return m_muted; }
@@ -134,6 +140,7 @@ signals:
     void menuAvailability(int menuId, bool available);
     void repaintWanted();
     void followed(const engine::NavSnapshot &state);
+    void normalSpeedAgain();
     void factsChanged();
     // Stop, another Play or another folder took the engine away.
     void tornDown();
@@ -150,6 +157,7 @@ private:
     void drainEvents();
     void opened();
     void watch();
+    void watchSpeed(const engine::NavSnapshot &state);
     void reportMenus(const std::vector<std::pair<int, bool>> &changes);
     static engine::NavPosition positionOf(const engine::NavSnapshot &state);
     void offerResume();
@@ -176,6 +184,8 @@ private:
     int m_volumePercent = 100;
     bool m_muted = false;
     bool m_everPlayed = false;
+    int m_speedTitle = 0;    // the title a speed other than the normal one was set in
+    int m_scanStopsSeen = 0; // NavSnapshot::scanStops then
     std::unique_ptr<interactive::SubpictureStage> m_stage; // outlives the engine that feeds it
     std::unique_ptr<engine::Engine> m_engine; // last: destroyed first, its threads before the slot
 };

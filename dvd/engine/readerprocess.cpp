@@ -191,6 +191,7 @@ void ReaderProcess::handle(const ReaderPacket &packet)
             block.stamp = header->stamp;
             block.number = header->number;
             block.audio = header->audio;
+            block.scan = header->scan;
             toOutput([&](NavOutput &output) { output.onBlock(block); });
         }
         break;
@@ -342,6 +343,18 @@ void ReaderProcess::seekTime(int title, Ticks90k time)
     command.title = title;
     command.time = time;
     jump(command);
+}
+
+void ReaderProcess::scan(ScanRequest request, std::optional<std::uint32_t> fromSector)
+{
+    ReaderCommand command;
+    command.kind = ReaderCommand::Kind::Scan;
+    command.scan = request;
+    command.scanFrom = fromSector ? std::int64_t(*fromSector) : -1;
+    if (fromSector)
+        jump(command); // a scan that starts or turns drops what is queued, as a jump does
+    else if (!m_stopping)
+        send(command);
 }
 
 void ReaderProcess::resumeAt(const NavPosition &position)

@@ -61,6 +61,7 @@ public:
     void playChapter(int title, int chapter) override;
     void callMenu(int menuId) override;
     void seekTime(int title, Ticks90k time) override;
+    void scan(ScanRequest request, std::optional<std::uint32_t> fromSector) override;
     void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle) override;
     void resumeAt(const NavPosition &position) override;
     void selectButton(int button) override;

@@ -34,7 +34,7 @@ public:
     }
     void onBlock(const Block &block) override
     {
-        const ReaderBlockHeader header{block.serial, block.offset, block.stamp, block.number, block.audio};
+        const ReaderBlockHeader header{block.serial, block.offset, block.stamp, block.number, block.audio, block.scan};
         sent(m_data.sendPlain(ReaderMessage::Block, header, block.data));
     }
     void onFlush(int serial) override
@@ -112,6 +112,9 @@ void run(NavReader &reader, const ReaderCommand &command)
     case Kind::PlayChapter: reader.playChapter(command.title, command.chapter); break;
     case Kind::CallMenu: reader.callMenu(command.menuId); break;
     case Kind::SeekTime: reader.seekTime(command.title, command.time); break;
+    case Kind::Scan:
+        reader.scan(command.scan, command.scanFrom >= 0 ? std::optional<std::uint32_t>(std::uint32_t(command.scanFrom)) : std::nullopt);
+        break;
     case Kind::SetStreams:
         reader.setStreams(command.audio, command.subpicture,
                           command.subpictureOn < 0 ? std::nullopt : std::optional<bool>(command.subpictureOn != 0), command.angle);

@@ -5,7 +5,7 @@
 // picture to show is scaled to the size the first sink that names one shows it at (the coded
 // size otherwise): kept in YUV for a sink that converts it itself (the widget), converted to RGB
 // for the others; an overlay (the benchmarks' subtitles) is blended into the RGB image, and then
-// every sink gets that.
+// every sink gets that. Paused, it shows one picture more each time it is asked to step.
 //
 // Threads: its own thread. Sinks and the overlay source are set before start() and live longer
 // than the presenter. Statistics are atomics, read from any thread.
@@ -61,6 +61,10 @@ public:
     void stop(); // the queue must be aborted first
 
     const Stats &stats() const { return m_stats; }
+    // While the clock is paused: show the next picture of the place on screen, and stand the
+    // clock at its time. Any thread.
+    void step() { ++m_steps; }
+    void cancelSteps() { m_steps = 0; }
 
 private:
     void run();
@@ -74,6 +78,7 @@ private:
     const std::vector<VideoSink *> m_sinks;
     OverlaySource *const m_overlay;
     Stats m_stats;
+    std::atomic<int> m_steps{0};
     int m_shownSerial = -1; // presenter thread only
     PictureConverter m_converter; // presenter thread only
     FailureReport m_failed;
