@@ -60,8 +60,9 @@ bool RealtimeRun::play(double seconds, Report &report, QString &error)
     const auto end = m_requested + std::chrono::duration_cast<Stopwatch::duration>(std::chrono::duration<double>(seconds));
     const VideoPresenter::Stats &stats = m_engine->presenterStats();
     std::int64_t offsetSeen = 0;
-    m_engine->setSpeed(m_speed);
+    // Counted before the speed is set: a backward scan from the start may end at once.
     int scanStops = m_engine->snapshot().scanStops;
+    m_engine->setSpeed(m_speed);
     while (Stopwatch::now() < end && !stopped()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (m_speed.scans()) {

@@ -657,6 +657,7 @@ void NavReader::newTimeline(bool flush)
         m_damageSkips = 0;
         m_readAgainUntil.reset();
         m_gapPending = false;
+        m_scanShownTime.reset(); // a scan goes on from the new place without waiting for the way there
         toOutput([&](NavOutput &output) { output.onFlush(m_serial); });
     }
 }

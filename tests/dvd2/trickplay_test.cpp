@@ -117,6 +117,22 @@ protected:
         return std::abs(span.frames.back() - span.frames.front()) / double(fixtures::kFramesPerSecond) / span.seconds;
     }
 
+    // The navigation in the reader program instead of a thread of this process.
+    void useReaderProcess()
+    {
+        control.reset();
+        DvdEngineControl::Options options;
+        options.audioOutput = [this](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+            auto output = std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Capture);
+            capture = output.get();
+            return output;
+        };
+        options.readerProgram = QStringLiteral(CORDALUNE_READER_PROGRAM);
+        control = std::make_unique<DvdEngineControl>(nullptr, options);
+        control->resize(640, 480);
+        control->show();
+    }
+
     void playFromAbout(std::string_view fixture, int frame)
     {
         play(fixture);
@@ -307,6 +323,50 @@ TEST_F(TrickPlay, AChapterOrTitleJumpOrAMenuBringsTheNormalSpeedBack)
         EXPECT_TRUE(eventually([&] { return control->osdFacts().speed.isEmpty(); })) << c.what;
         control->Stop();
     }
+}
+
+TEST_F(TrickPlay, ASeekWhileScanningKeepsTheSpeedAndTheScanGoesOnFromThere)
+{
+    playFromAbout("longcode", 10);
+    key(Qt::Key_BracketRight, 2);
+    ASSERT_EQ(speed(), engine::Speed{4});
+    const Span before = watchFor(500);
+    ASSERT_FALSE(before.frames.empty());
+    key(Qt::Key_Right);
+    const Span after = watchFor(1000);
+    EXPECT_EQ(speed(), engine::Speed{4}) << "a seek keeps the speed";
+    // 10 s further on at once, then on at 4x: not waiting the 2.5 s the jump would take at 4x.
+    const auto landed = std::find_if(after.frames.begin(), after.frames.end(),
+                                     [&](int f) { return f >= before.frames.back() + 9 * fixtures::kFramesPerSecond; });
+    ASSERT_NE(landed, after.frames.end()) << "the seek shows its place";
+    EXPECT_GE(after.frames.end() - landed, 3) << "and scans on from it";
+    for (auto f = landed; f != after.frames.end(); ++f)
+        EXPECT_EQ(*f % GopLength, 0) << *f;
+}
+
+TEST_F(TrickPlay, ScansAlikeWithTheNavigationInTheReaderProgram)
+{
+    useReaderProcess();
+    playFromAbout("longcode", 10);
+    key(Qt::Key_BracketRight, 3);
+    ASSERT_EQ(speed(), engine::Speed{8});
+    watchFor(250);
+    const Span forward = watchFor(1000);
+    ASSERT_GE(forward.frames.size(), 4u);
+    EXPECT_GT(filmRate(forward), 8 * 0.6);
+    EXPECT_EQ(soundFedPerSecond(forward), 0);
+    for (std::size_t i = 0; i < forward.frames.size(); ++i) {
+        EXPECT_EQ(forward.frames[i] % GopLength, 0) << forward.frames[i];
+        if (i > 0)
+            EXPECT_GT(forward.frames[i], forward.frames[i - 1]);
+    }
+    key(Qt::Key_BraceLeft, 3, Qt::ShiftModifier);
+    ASSERT_EQ(speed(), (engine::Speed{8, true}));
+    ASSERT_TRUE(eventually([&] { return speed().normal(); })) << "the backward scan ends at the title's start";
+    const Span after = watchFor(800);
+    ASSERT_GE(after.frames.size(), 10u);
+    EXPECT_LT(after.frames.front(), 2 * GopLength);
+    EXPECT_GT(soundFedPerSecond(after), 48000 * 0.8);
 }
 
 } // namespace
