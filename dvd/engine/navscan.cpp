@@ -7,8 +7,9 @@
 //
 // The pace: a VOBU's picture is handed on when the time since the last one shown is its
 // distance in the title divided by the rate, so the title time shown moves at the rate. The
-// step is chosen so that pictures come about eight times a second: rate / 8 seconds of the
-// title (4x: the next 0.5 s, 8x: 1 s, 16x: 2 s), at least the next VOBU.
+// step aims at about eight pictures a second: the pointer for rate / 8 seconds of the title
+// (4x: 0.5 s, 8x: 1 s, 16x: 2 s), which is the VOBU holding that time, at least the next one;
+// with VOBUs of 0.5-0.6 s that gives 6-14 pictures a second.
 
 #include "dvd/engine/navreader.h"
 

@@ -64,11 +64,13 @@ protected:
     struct Span {
         std::vector<int> frames; // the pictures seen, in the order they came (each once)
         std::vector<std::int16_t> sound;
-        double seconds = 0; // of sound handed out
+        double seconds = 0;      // of sound handed out
+        std::uint64_t shown = 0; // pictures the presenter showed meanwhile
     };
     Span watchFor(int ms)
     {
         Span span;
+        const std::uint64_t shownBefore = control->engine()->presenterStats().presented.load();
         const std::size_t from = capture->capturedFrames();
         const std::size_t until = from + std::size_t(ms) * 48;
         while (capture->capturedFrames() < until) {
@@ -81,6 +83,7 @@ protected:
         const std::vector<std::int16_t> all = capture->captured();
         span.sound.assign(all.begin() + std::ptrdiff_t(from * 2), all.begin() + std::ptrdiff_t(std::min(until * 2, all.size())));
         span.seconds = double(span.sound.size() / 2) / 48000.0;
+        span.shown = control->engine()->presenterStats().presented.load() - shownBefore;
         return span;
     }
 
@@ -163,9 +166,10 @@ TEST_F(TrickPlay, UpToTwiceTheSpeedTheSoundPlaysOnAtItsPitch)
         watchFor(300); // the change has been heard
         const Span span = watchFor(1500);
         EXPECT_NEAR(filmRate(span), c.rate, c.rate * 0.15) << c.what << ": pictures " << span.frames.front() << ".." << span.frames.back();
-        // Pictures shown: every one of the title's at half and normal speed, at least every
-        // other one at twice.
-        EXPECT_GE(double(span.frames.size()), span.seconds * fixtures::kFramesPerSecond * std::min(c.rate, 1.0) * 0.8) << c.what;
+        // Pictures shown a second: the title's 25 times the rate, at twice the speed at least
+        // as many as at the normal speed (the presenter may drop some it has no time for).
+        EXPECT_GE(double(span.shown) / span.seconds, fixtures::kFramesPerSecond * std::min(c.rate, 1.0) * 0.8) << c.what;
+        EXPECT_LE(double(span.shown) / span.seconds, fixtures::kFramesPerSecond * c.rate * 1.2) << c.what;
         EXPECT_GT(soundFedPerSecond(span), 48000 * 0.9) << c.what << ": the sound plays on";
         EXPECT_NEAR(toneFrequency(span), 440.0, 440.0 * 0.03) << c.what << ": the pitch is kept";
     }
@@ -216,6 +220,9 @@ TEST_F(TrickPlay, FasterAndBackwardTheFirstPicturesOfVobusAtTheSpeedWithoutSound
         EXPECT_GT(filmRate(span), c.speed.rate * 0.6) << c.what << ": pictures " << span.frames.front() << ".." << span.frames.back();
         EXPECT_LT(filmRate(span), c.speed.rate * 1.35) << c.what << ": pictures " << span.frames.front() << ".." << span.frames.back();
         EXPECT_EQ(soundFedPerSecond(span), 0) << c.what << ": no sound while scanning";
+        // A picture for each step of a VOBU or more: not the title's 25 a second.
+        EXPECT_GE(double(span.shown) / span.seconds, 3.0) << c.what;
+        EXPECT_LE(double(span.shown) / span.seconds, 16.0) << c.what;
         for (std::size_t i = 0; i < span.frames.size(); ++i) {
             EXPECT_EQ(span.frames[i] % GopLength, 0) << c.what << ": picture " << span.frames[i] << " is not a VOBU's first";
             if (i > 0) {
