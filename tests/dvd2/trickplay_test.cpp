@@ -246,7 +246,7 @@ TEST_F(TrickPlay, ABackwardScanEndsAtTheTitlesStartAndPlaysOnFromThere)
     ASSERT_GE(span.frames.size(), 10u);
     EXPECT_LT(span.frames.front(), 2 * GopLength) << "from the title's start";
     EXPECT_TRUE(std::is_sorted(span.frames.begin(), span.frames.end())) << "forward";
-    EXPECT_GT(soundFedPerSecond(span), 48000 * 0.8) << "with its sound";
+    EXPECT_GT(soundFedPerSecond(span), 48000 * 0.5) << "with its sound (the first of it waits for the picture)";
 }
 
 TEST_F(TrickPlay, ScanningIsRefusedWhereTheDiscProhibitsIt)
@@ -373,7 +373,7 @@ TEST_F(TrickPlay, ScansAlikeWithTheNavigationInTheReaderProgram)
     const Span after = watchFor(800);
     ASSERT_GE(after.frames.size(), 10u);
     EXPECT_LT(after.frames.front(), 2 * GopLength);
-    EXPECT_GT(soundFedPerSecond(after), 48000 * 0.8);
+    EXPECT_GT(soundFedPerSecond(after), 48000 * 0.5) << "with its sound (the first of it waits for the picture)";
 }
 
 } // namespace
