@@ -5,7 +5,7 @@
 // pictures a scan shows (first pictures of VOBUs, earlier and earlier backward), the refusal
 // where the disc prohibits scanning, the frame step, and the way back to the normal speed.
 
-#include "controlharness.h"
+#include "tests/support/controlfixture.h"
 
 #include "dvd/engine/engine.h"
 #include "dvd/interactive/keycommands.h"
