@@ -17,16 +17,18 @@
 //
 // When the reader process ends without having said why (it crashed), playback stops with "The
 // disc's navigation data is damaged (FILE); playback stopped", naming the IFO the evidence
-// points at (damagedfile.h).
+// points at (discdamage.h).
 //
 // Threads: commands and queries on the UI thread; one receiving thread per playback
-// ("cordalune-reader-channel") makes every NavOutput call, answers the reader's questions and
-// reaps the process. It shares this object (shared ownership) and, inside a NavOutput call or a
-// check of the disc when stop() comes, goes to LingeringThreads. m_historyMutex guards m_history; m_outputGate (shared while an output call runs) m_outputClosed; m_stateMutex
-// m_opened, m_said and m_pid.
+// ("reader-channel") makes every NavOutput call, answers the reader's questions and reaps the
+// process. It shares this object (shared ownership) and, inside a NavOutput call or a check of
+// the disc when stop() comes, goes to LingeringThreads. m_historyMutex guards m_history;
+// m_outputGate (shared while an output call runs) m_outputClosed; m_stateMutex m_opened, m_said
+// and m_pid; m_flushMutex m_flushed.
 
 #include "dvd/engine/navreader.h"
 #include "dvd/engine/readerchannel.h"
+#include "dvd/engine/readershared.h"
 
 #include <QString>
 #include <atomic>
@@ -73,7 +75,8 @@ private:
     void handle(const ReaderPacket &packet);
     void ended();   // the reader process's end, reaped
     void jump(ReaderCommand command);
-    void send(const ReaderCommand &command);
+    bool send(const ReaderCommand &command);
+    void flushOutput(int serial); // newer serials only, whichever thread comes first
     template <class Call>
     void toOutput(Call call);
 
@@ -85,10 +88,13 @@ private:
     std::shared_mutex m_outputGate;
     bool m_outputClosed = false;
 
+    std::mutex m_flushMutex; // taken before m_outputGate
+    int m_flushed = 0;       // the newest serial flushed
+
     std::unique_ptr<DataSocket> m_data;       // the player's end
     std::unique_ptr<ControlSocket> m_control; // the player's end
-    std::atomic<int> *m_serials = nullptr;    // in memory shared with the reader
-    UniqueFd m_serialsMemory;
+    ReaderShared *m_shared = nullptr;         // mapped; the reader maps it too
+    UniqueFd m_sharedMemory;
 
     mutable std::mutex m_historyMutex;
     NavHistory m_history;
