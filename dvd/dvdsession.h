@@ -68,8 +68,8 @@ public:
         // asked for at every Play; none: everything from the disc and the locale.
         std::function<engine::PlayerSettings()> playerSettings;
         std::optional<QLocale> locale; // the viewer's languages and country; none: the system's
-        // The disc reader program (engine::readerProgram(), dvd/engine/readerprocess.h); empty:
-        // navigation on a thread of this process.
+        // The disc reader program (engine::readerProgram(): `cordalune-reader` beside the
+        // executable; dvd/engine/readerprocess.h); empty: navigation on a thread of this process.
         QString readerProgram = engine::readerProgram();
         engine::Deinterlacer::Settings deinterlacing; // the program keeps the default; benchmarks choose
         std::function<void()> videoDecoderFault; // tests only: EngineConfig::videoDecoderFault

@@ -22,8 +22,6 @@ extern char **environ;
 
 namespace engine {
 
-QString readerProgram() { return qEnvironmentVariable("CORDALUNE_READER"); }
-
 namespace {
 
 // The descriptors the reader program finds its ends at (its first three arguments say so too).

@@ -28,23 +28,20 @@
 
 #include "dvd/engine/navreader.h"
 #include "dvd/engine/readerchannel.h"
+#include "dvd/engine/readerprogram.h"
 #include "dvd/engine/readershared.h"
 
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <sys/types.h>
 #include <thread>
 
 namespace engine {
 
-// The reader program to play through: $CORDALUNE_READER (`cordalune-reader`, built and installed
-// beside the player), empty when unset. Not yet the default: a root menu called while paused,
-// and an angle change in a short title's last second, do not yet come out as with the reader
-// thread.
-QString readerProgram();
 
 class ReaderProcess final : public Navigation, public std::enable_shared_from_this<ReaderProcess> {
 public:

@@ -13,6 +13,7 @@
 
 #include "dvd/engine/engine.h"
 #include "platform/offthread/lingeringthreads.h"
+#include "dvd/engine/readerprocess.h"
 #include "fixtures.h"
 #include "player/navigationmenu.h"
 
@@ -44,6 +45,22 @@ void pumpFor(std::chrono::milliseconds time)
     elapsed.start();
     reliability::pumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + 1s);
 }
+
+// The drive's faults are interposed in this executable, so the disc is read on a thread here
+// (the in-process reader), but for the rows below that start the reader with the same seam
+// linked in (ReaderWithTheSeam).
+class ReadInThisProcess : public ::testing::Environment {
+public:
+    void SetUp() override { engine::setReaderProgram(QString()); }
+};
+[[maybe_unused]] ::testing::Environment *const readInThisProcess = ::testing::AddGlobalTestEnvironment(new ReadInThisProcess);
+
+// For one row: the reader process, built with the interposed calls (it sees the rules given
+// through $FAULTYDRIVE_GONE_FILE).
+struct ReaderWithTheSeam {
+    ReaderWithTheSeam() { engine::setReaderProgram(QStringLiteral(CORDALUNE_FAULTY_READER)); }
+    ~ReaderWithTheSeam() { engine::setReaderProgram(QString()); }
+};
 
 // The drive's rules hold for the process: each test starts and ends with none.
 struct ClearedRules {
@@ -349,7 +366,7 @@ TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
     QTemporaryDir shared;
     const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
     ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
-    ::setenv("CORDALUNE_READER", CORDALUNE_FAULTY_READER, 1);
+    ReaderWithTheSeam reader;
     const QString disc = fixtures::fixtureDir("plain");
     {
         LoopWatch loop;
@@ -376,7 +393,6 @@ TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
         EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
         control.Stop();
     }
-    ::unsetenv("CORDALUNE_READER");
     ::unsetenv("FAULTYDRIVE_GONE_FILE");
 }
 

@@ -3,6 +3,7 @@
 // down with the library; the player says so in words, and Stop, Play of a good disc and
 // destruction work afterwards. The player process's own heap is checked by the sanitizer build.
 
+#include "dvd/engine/readerprocess.h"
 #include "playerprobe.h"
 #include "watchdog.h"
 
@@ -92,7 +93,8 @@ const CrashCase Cases[] = {
 
 class NavigationCrash : public ::testing::TestWithParam<CrashCase> {
 protected:
-    static void SetUpTestSuite() { ::setenv("CORDALUNE_READER", CORDALUNE_READER_PROGRAM, 1); }
+    // The default already; said here because these rows are about the reader process.
+    static void SetUpTestSuite() { engine::setReaderProgram(QStringLiteral(CORDALUNE_READER_PROGRAM)); }
 };
 
 // Thread counts return to the baseline once every engine thread is joined.
@@ -162,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NavigationCrash, ::testing::ValuesIn(Cases),
 // hundred for a sweep under the sanitizer build).
 TEST(NavigationMutants, ThePlayerOutlivesEveryOne)
 {
-    ::setenv("CORDALUNE_READER", CORDALUNE_READER_PROGRAM, 1);
+    engine::setReaderProgram(QStringLiteral(CORDALUNE_READER_PROGRAM));
     const int count = std::max(1, std::atoi(qgetenv("CORDALUNE_MUTANTS").isEmpty() ? "4" : qgetenv("CORDALUNE_MUTANTS").constData()));
     const unsigned seed = qgetenv("CORDALUNE_MUTANT_SEED").isEmpty() ? std::random_device{}() : unsigned(qgetenv("CORDALUNE_MUTANT_SEED").toUInt());
     std::printf("mutant seed %u, %d mutants\n", seed, count);
