@@ -16,12 +16,17 @@
 #include "dvd/engine/readerprocess.h"
 #include "fixtures.h"
 #include "player/navigationmenu.h"
+#include "player/player.h"
+#include "settings/inifile.h"
+#include "tests/support/recordingdialogs.h"
+#include "dvd/engine/audiooutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -398,6 +403,56 @@ TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DiscGone, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "PlayWhileGone" : "PlayOnceBack"); });
+
+// The same in the program's window: the disc pulled while its title plays, the line in words,
+// Play once it is back (the button, its message box answered), and Close writes the settings.
+TEST(DiscGoneInTheWindow, CloseWritesTheSettings)
+{
+    ClearedRules rules;
+    reliability::Watchdog watchdog("DiscGoneInTheWindow", reliability::hangLimit(90s));
+    QTemporaryDir shared;
+    const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
+    ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    ReaderWithTheSeam reader;
+    RecordingDialogs dialogs;
+    const QString disc = fixtures::fixtureDir("plain");
+    const QString settings = QDir(shared.path()).filePath(QStringLiteral("Cordalune.ini"));
+    engine::LatestFrameSink sink;
+    DvdEngineControl *control = nullptr;
+    const DvdControlFactory factory = [&](QWidget *parent) -> DvdControl * {
+        DvdEngineControl::Options options;
+        options.observer = &sink;
+        options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+            return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
+        };
+        return control = new DvdEngineControl(parent, options);
+    };
+    {
+        TForm1 form(factory, settings, shared.path() + QLatin1Char('/'));
+        form.show();
+        ASSERT_NE(control, nullptr);
+        const auto playAndSee = [&] {
+            const std::uint64_t before = sink.state().presented;
+            form.SBtnPlayClick(form.SBtnPlay);
+            return reliability::pumpUntil([&] { return sink.state().presented > before; }, reliability::hangLimit(20s));
+        };
+        form.DVDDir = disc + QLatin1Char('/');
+        ASSERT_TRUE(playAndSee());
+        faultydrive_disc_gone(QFile::encodeName(disc).constData());
+        watchdog.phase("waiting for the end");
+        ASSERT_TRUE(reliability::pumpUntil([&] { return control->engine() == nullptr; }, reliability::hangLimit(30s)));
+        EXPECT_EQ(control->errorLine().toStdString(), "The disc was removed or can no longer be read");
+        watchdog.phase("Play once it is back");
+        faultydrive_clear();
+        EXPECT_TRUE(playAndSee());
+        EXPECT_TRUE(control->errorLine().isEmpty()) << qPrintable(control->errorLine());
+        watchdog.phase("Close");
+        form.close();
+    }
+    ::unsetenv("FAULTYDRIVE_GONE_FILE");
+    EXPECT_EQ(IniFile(settings).readString(QStringLiteral("Option"), QStringLiteral("DVDDirectory"), {}), disc + QLatin1Char('/'));
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << qPrintable(dialogs.errors().join(QLatin1Char('\n')));
+}
 
 } // namespace
 
