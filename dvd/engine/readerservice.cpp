@@ -37,10 +37,10 @@ public:
     void onBlock(const Block &block) override
     {
         const ReaderBlockHeader header{block.serial, block.offset, block.stamp, block.number, block.audio, block.scan};
-        // No further ahead than a reader thread: the player's full queues hold this one back.
-        m_shared.waitTaken(m_blocksSent - ReaderBlocksInFlight);
         sent(m_data.sendPlain(ReaderMessage::Block, header, block.data));
-        ++m_blocksSent;
+        // Back once the player has taken it, as a reader thread's call returns once the block
+        // is queued: the reader reads its next block no sooner, and so runs no further ahead.
+        m_shared.waitTaken(++m_blocksSent);
         // Released by a jump's flush, perhaps: its command goes first, as with a reader thread.
         awaitCommands(m_shared.commandsSent.load(std::memory_order_acquire));
     }

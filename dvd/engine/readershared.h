@@ -3,10 +3,10 @@
 //
 // - `serials`: timeline serials. A jump takes its serial here on the player's side as it flushes,
 //   so the reader's next timeline is newer than that flush.
-// - `blocksTaken`: how many blocks the player has handed on to its queues. The reader sends a
-//   block only when every block before it but one has been taken, so that it runs no further
-//   ahead of the picture than a reader thread does: a full queue holds it back at once, not after
-//   what a socket's buffer holds. (With a few dozen kilobytes in the socket, a reader on the
+// - `blocksTaken`: how many blocks the player has handed on to its queues. The reader, having
+//   sent a block, waits until the player has taken it before it reads the next, so that it runs
+//   no further ahead of the picture than a reader thread does: a full queue holds it back at
+//   once, not after what a socket's buffer holds. (With a few dozen kilobytes in the socket, a reader on the
 //   authored test discs ran two VOBUs further ahead: an angle change came after the title's last
 //   VOBU boundary had been read, a menu call after the title had ended.)
 // - `commandsSent`: how many commands the player has put on the control socket. A flush the
@@ -39,8 +39,5 @@ struct ReaderShared {
     // Reader: returns once at least `count` blocks have been taken (the count wrapping).
     void waitTaken(std::uint32_t count);
 };
-
-// Blocks the reader may have sent that the player has not yet taken.
-inline constexpr std::uint32_t ReaderBlocksInFlight = 1;
 
 } // namespace engine
