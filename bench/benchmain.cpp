@@ -57,6 +57,7 @@ int main(int argc, char **argv)
                      : options->osd == bench::OsdLoad::Idle ? QStringLiteral("idle")
                                                             : QStringLiteral("message");
         report.volume = options->volume;
+        report.speed = options->speed;
         std::optional<bench::RealtimeRun> realtime;
         if (options->mode == bench::Mode::Decode) {
             report.mode = QStringLiteral("decode");
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
         } else {
             report.mode = QStringLiteral("realtime");
             realtime.emplace(disc, options->title, options->display, options->trace, requested, options->osd, options->volume,
-                             options->deinterlacing);
+                             options->deinterlacing, options->speed);
             QString error;
             if (!realtime->play(options->seconds, report, error))
                 return failWith(QStringLiteral("%1: %2").arg(options->dir, error));

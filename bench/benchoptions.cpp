@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char *Usage =
     "usage: cordalune-bench --dir PATH_TO_VIDEO_TS [--title N] [--mode decode|realtime] [--seconds S]\n"
-    "                       [--display] [--osd none|idle|message] [--volume PERCENT] [--no-chapter-jumps] [--jumps N]\n"
+    "                       [--display] [--osd none|idle|message] [--volume PERCENT] [--speed RATE] [--no-chapter-jumps] [--jumps N]\n"
     "                       [--deinterlace field|frame] [--deinterlacer bwdif|yadif] [--trace]";
 
 bool toNumber(const char *text, double &out)
@@ -80,6 +80,9 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
             }
         } else if (arg == "--volume" && hasValue && toNumber(argv[++i], number) && number >= 0 && number <= 100) {
             options.volume = int(number);
+        } else if (arg == "--speed" && hasValue && toNumber(argv[++i], number) && (number >= 0.5 || number <= -2) && number <= 16
+                   && number >= -16) {
+            options.speed = number;
         } else if (arg == "--display") {
             options.display = true;
         } else if (arg == "--jumps" && hasValue && toNumber(argv[++i], number) && number >= 1 && number <= 1000) {

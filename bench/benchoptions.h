@@ -29,6 +29,7 @@ struct Options {
     int volume = 100;       // realtime: the listener's volume, percent (100 leaves the samples alone)
     // --deinterlace field|frame, --deinterlacer bwdif|yadif: the program's own is field, bwdif.
     engine::Deinterlacer::Settings deinterlacing;
+    double speed = 1;       // realtime: the playback speed; above 2 and below 0 a scan (negative: backward)
 };
 
 // nullopt with `error` set (the usage text included) when the arguments are wrong.

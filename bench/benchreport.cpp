@@ -48,6 +48,7 @@ QString toJson(const Report &report)
         {"display", report.display},
         {"osd", report.osd},
         {"volume", report.volume},
+        {"speed", report.speed},
         {"osd_paint_us", rounded(report.osdPaintUs, 2)},
         {"osd_first_paint_us", rounded(report.osdFirstPaintUs, 1)},
         {"video_frames", qint64(report.videoFrames)},

@@ -15,6 +15,7 @@ struct Report {
     bool display = false;
     QString osd = QStringLiteral("none"); // what the on-screen display adds (--osd)
     int volume = 100;
+    double speed = 1; // as asked (--speed; negative: backward)
     double osdPaintUs = 0;      // realtime --display --osd: CPU per picture in the display's paint
     double osdFirstPaintUs = 0; // and in the first one, which renders the text
     std::uint64_t videoFrames = 0;

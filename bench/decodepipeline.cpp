@@ -17,7 +17,7 @@ DecodePipeline::DecodePipeline(const DiscInfo &disc, int title, bool display, De
                                                     m_display ? VideoDecoder::Output::Show
                                                               : VideoDecoder::Output::DecodeOnly,
                                                     deinterlacing);
-    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock);
+    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock, normalPlaybackSpeed());
 }
 
 DecodePipeline::~DecodePipeline() { shutdown(); }

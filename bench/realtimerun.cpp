@@ -3,6 +3,7 @@
 #include "dvd/error/dvderror.h"
 #include "dvd/engine/volume.h"
 
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -11,8 +12,9 @@ namespace bench {
 using namespace engine;
 
 RealtimeRun::RealtimeRun(const DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested, OsdLoad osd,
-                         int volume, Deinterlacer::Settings deinterlacing)
-    : m_title(title), m_trace(trace), m_requested(requested), m_sink(display, trace, requested, osd)
+                         int volume, Deinterlacer::Settings deinterlacing, double speed)
+    : m_title(title), m_trace(trace), m_requested(requested), m_speed{std::abs(speed), speed < 0},
+      m_sink(display, trace, requested, osd)
 {
     EngineConfig config;
     config.volume = Volume::gainForLevel(volume, false);
@@ -58,8 +60,21 @@ bool RealtimeRun::play(double seconds, Report &report, QString &error)
     const auto end = m_requested + std::chrono::duration_cast<Stopwatch::duration>(std::chrono::duration<double>(seconds));
     const VideoPresenter::Stats &stats = m_engine->presenterStats();
     std::int64_t offsetSeen = 0;
+    // Counted before the speed is set: a backward scan from the start may end at once.
+    int scanStops = m_engine->snapshot().scanStops;
+    m_engine->setSpeed(m_speed);
     while (Stopwatch::now() < end && !stopped()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (m_speed.scans()) {
+            const NavSnapshot now = m_engine->snapshot();
+            const Speed speed = m_engine->speed();
+            if (now.scanStops != scanStops) {
+                scanStops = now.scanStops; // back at the start
+                m_engine->setSpeed({m_speed.rate, false});
+            } else if (!speed.backward && now.titleLength.count() > 0 && now.titleTime > now.titleLength - Ticks90k(5 * 90000)) {
+                m_engine->setSpeed({m_speed.rate, true});
+            }
+        }
         // With --trace, when the largest picture-to-sound offset grew (to find what causes it).
         if (const std::int64_t offset = stats.maxAudioOffsetUs.load(); m_trace && offset != offsetSeen) {
             offsetSeen = offset;

@@ -3,7 +3,9 @@
 // (CountingVideoSink, CountingAudioOutput; the subtitle overlay for the presenter to blend with
 // --display), and the chapter jumps measured on it: jumps through the chapters of the title in
 // turn, each timed from the request to the first picture of the new timeline on the sink and to
-// the second (when the picture moves again).
+// the second (when the picture moves again). At another speed than the normal one a scan turns
+// at the title's ends (backward in its last five seconds, forward at its start), so it goes on
+// for the whole run.
 //
 // Threads: the caller's thread drives it; the engine owns the rest.
 
@@ -22,7 +24,8 @@ public:
     // Starts the engine and asks for `title`; `requested` is when the play was asked for.
     // `osd` and `volume` (percent) add the video area's display and the listener's volume.
     RealtimeRun(const engine::DiscInfo &disc, int title, bool display, bool trace, Stopwatch::time_point requested,
-                OsdLoad osd = OsdLoad::None, int volume = 100, engine::Deinterlacer::Settings deinterlacing = {});
+                OsdLoad osd = OsdLoad::None, int volume = 100, engine::Deinterlacer::Settings deinterlacing = {},
+                double speed = 1);
 
     // Plays for `seconds` (or until the title ends) and fills the realtime figures of `report`.
     // False, with `error` set, when the title never showed a picture.
@@ -42,6 +45,7 @@ private:
     const int m_title;
     const bool m_trace;
     const Stopwatch::time_point m_requested;
+    const engine::Speed m_speed;
     CountingVideoSink m_sink;
     SubtitleOverlay m_subtitle;
     CountingAudioOutput *m_audio = nullptr; // owned by the engine

@@ -82,6 +82,7 @@ void DiscOperations::playTitle(int title)
     if (title < 1 || title > int(m_session.requireDisc().titles.size()))
         fail("No such title");
     refuseIf(dvd::refuseOperation(state.restrictions, dvd::UserOperation::TitlePlay));
+    m_session.backToNormalSpeed();
     navigation().playTitle(title);
 }
 
@@ -95,6 +96,7 @@ void DiscOperations::playChapterInTitle(int title, int chapter)
         fail("No such chapter");
     const bool sameTitle = state.domain == NavDomain::Title && state.title == title;
     refuseIf(dvd::refuseOperation(state.restrictions, dvd::chapterPlayOperation(sameTitle)));
+    m_session.backToNormalSpeed();
     navigation().playChapter(title, chapter);
 }
 
@@ -233,6 +235,7 @@ void DiscOperations::showMenu(int menuId)
     if (menuId < dvd::kFirstMenuId || menuId > dvd::kLastMenuId)
         fail("No such menu");
     refuseIf(m_session.refuseMenu(state, menuId));
+    m_session.backToNormalSpeed();
     navigation().callMenu(menuId);
     // A menu is there to be used: one called from a pause plays.
     m_session.setPaused(false);

@@ -107,6 +107,7 @@ void DvdSession::watch()
         m_places.follow(*m_disc, state);
     if (m_menuReturn && state.domain == NavDomain::Title && state.title != m_menuReturn->title)
         m_menuReturn.reset(); // another title is being watched: that is the place to keep now
+    watchSpeed(state);
     emit followed(state);
     emit factsChanged();
 }
@@ -330,6 +331,36 @@ void DvdSession::setPaused(bool paused)
     emit factsChanged();
 }
 
+void DvdSession::setSpeed(Speed speed)
+{
+    if (!m_engine)
+        return;
+    // Taken before the change: a backward scan from the title's start may end at once.
+    const NavSnapshot state = m_engine->snapshot();
+    m_speedTitle = state.title;
+    m_scanStopsSeen = state.scanStops;
+    m_engine->setSpeed(speed);
+    emit repaintWanted(); // the display's speed line
+}
+
+void DvdSession::backToNormalSpeed()
+{
+    if (!m_engine || m_engine->speed().normal())
+        return;
+    m_engine->setSpeed(Speed{});
+    emit normalSpeedAgain();
+    emit repaintWanted();
+}
+
+void DvdSession::watchSpeed(const NavSnapshot &state)
+{
+    if (!m_engine || m_engine->speed().normal() || state.domain == NavDomain::Starting)
+        return;
+    // The disc went on to another title or a menu, or a backward scan reached the title's start.
+    if (state.domain != NavDomain::Title || state.title != m_speedTitle || state.scanStops != m_scanStopsSeen)
+        backToNormalSpeed();
+}
+
 void DvdSession::setVolume(int percent, bool muted)
 {
     m_volumePercent = percent;
@@ -390,6 +421,7 @@ interactive::KeyContext DvdSession::keyContext() const
             context.playing = true;
             context.state = m_engine->snapshot();
             context.paused = m_engine->paused();
+            context.speed = m_engine->speed();
             if (context.state.domain == NavDomain::Title && context.state.title >= 1 && context.state.title <= int(m_disc->titles.size()))
                 context.chapters = m_disc->titles[std::size_t(context.state.title - 1)].chapters;
         }

@@ -1,7 +1,7 @@
 #pragma once
 // DvdSession: the disc behind the video area, without the widget - the engine of the disc being
 // played (one per Play, gone at Stop), the state it is in, the disc's facts once it is open,
-// the resume point, the menus the disc could show now, pause and the listener's volume.
+// the resume point, the menus the disc could show now, pause, the speed and the listener's volume.
 // Everything it answers comes from the engine's snapshot; nothing here waits for the disc.
 //
 // States: no disc; opening (Play has been given, the reader opens the folder and reads its IFOs
@@ -20,7 +20,8 @@
 // What others follow: menuAvailability for every change of a disc menu's availability;
 // repaintWanted when what the video area shows changed (a picture, the line on black, the
 // state, the pause); followed(state) from the watch while a disc plays; factsChanged where a
-// fact the desktop sees may have changed.
+// fact the desktop sees may have changed; normalSpeedAgain when the speed went back to 1× by
+// itself (a jump, a menu, another title, a backward scan at the title's start).
 //
 // Threads: UI thread only. The engine reaches it by two queued wake-ups, each posted at most
 // once until it runs: a repaint when a picture is in the slot, and an event drain. A watch
@@ -71,8 +72,8 @@ public:
         // The filter pictures are scaled to the video area with, asked for at every Play; none:
         // bilinear.
         std::function<engine::YuvToRgbScaler::Filter()> pictureScaler;
-        // The disc reader program (engine::readerProgram(), dvd/engine/readerprocess.h); empty:
-        // navigation on a thread of this process.
+        // The disc reader program (engine::readerProgram(): `cordalune-reader` beside the
+        // executable; dvd/engine/readerprocess.h); empty: navigation on a thread of this process.
         QString readerProgram = engine::readerProgram();
         engine::Deinterlacer::Settings deinterlacing; // the program keeps the default; benchmarks choose
         std::function<void()> videoDecoderFault; // tests only: EngineConfig::videoDecoderFault
@@ -95,6 +96,11 @@ public:
     // Pause, while a disc plays; a change is reported (repaint, facts).
     bool paused() const;
     void setPaused(bool paused);
+    // The speed (engine::Engine::setSpeed), while a disc plays; Stop and every Play start at 1x.
+    // A chapter or title jump, a menu, another title the disc goes on to and the end of a
+    // backward scan at the title's start bring the normal speed back (normalSpeedAgain).
+    void setSpeed(engine::Speed speed);
+    void backToNormalSpeed();
     // The listener's volume, 0..100 %, and the mute; applied to the playing disc and to the next.
     // The filter the video area scales pictures with, as read at the last Play.
     engine::YuvToRgbScaler::Filter pictureScaler() const { return m_pictureScaler; }
@@ -140,6 +146,7 @@ signals:
     void menuAvailability(int menuId, bool available);
     void repaintWanted();
     void followed(const engine::NavSnapshot &state);
+    void normalSpeedAgain();
     void factsChanged();
     // Stop, another Play or another folder took the engine away.
     void tornDown();
@@ -156,6 +163,7 @@ private:
     void drainEvents();
     void opened();
     void watch();
+    void watchSpeed(const engine::NavSnapshot &state);
     void reportMenus(const std::vector<std::pair<int, bool>> &changes);
     static engine::NavPosition positionOf(const engine::NavSnapshot &state);
     void offerResume();
@@ -183,6 +191,8 @@ private:
     int m_volumePercent = 100;
     bool m_muted = false;
     bool m_everPlayed = false;
+    int m_speedTitle = 0;    // the title a speed other than the normal one was set in
+    int m_scanStopsSeen = 0; // NavSnapshot::scanStops then
     std::unique_ptr<interactive::SubpictureStage> m_stage; // outlives the engine that feeds it
     std::unique_ptr<engine::Engine> m_engine; // last: destroyed first, its threads before the slot
 };

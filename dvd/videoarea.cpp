@@ -37,6 +37,7 @@ VideoArea::VideoArea(QWidget &host, DvdSession &session, DiscOperations &operati
     connect(&m_session, &DvdSession::repaintWanted, this, [this] { m_host.update(); });
     connect(&m_session, &DvdSession::followed, this, [this](const NavSnapshot &state) { follow(state); });
     connect(&m_session, &DvdSession::tornDown, this, [this] { forget(); });
+    connect(&m_session, &DvdSession::normalSpeedAgain, this, [this] { showOsdMessage(interactive::speedText({})); });
 }
 
 void VideoArea::forget()
@@ -253,11 +254,17 @@ bool VideoArea::run(const interactive::AreaAction &action)
             emit seeked(std::chrono::microseconds(action.time.count() * 100 / 9));
             break;
         case Kind::Chapter:
+            m_session.backToNormalSpeed();
             m_session.engine()->navigation().playChapter(action.title, action.chapter);
             m_osd.showPlace(osdNow());
             scheduleOsd();
             break;
         case Kind::Pause: m_session.setPaused(true); break;
+        case Kind::Speed:
+            m_session.setSpeed(action.speed);
+            showOsdMessage(action.message);
+            break;
+        case Kind::StepFrame: m_session.engine()->stepFrame(); break;
         case Kind::Resume: m_session.setPaused(false); break;
         case Kind::Message: showOsdMessage(action.message); break;
         case Kind::ToggleFullScreen: m_fullScreen.toggle(); break;
@@ -325,6 +332,8 @@ interactive::OsdFacts VideoArea::osdFacts() const
     if (const std::optional<interactive::PositionBar> bar = interactive::PositionBar::of(state))
         facts.chapterStarts = bar->chapterStarts;
     facts.paused = engine->paused();
+    if (const Speed speed = engine->speed(); !speed.normal())
+        facts.speed = interactive::speedText(speed);
     return facts;
 }
 

@@ -3,11 +3,11 @@
 // newest picture letterboxed on black (or the line on black: the reason a folder cannot be
 // played, "Reading the disc…", the first-start hint), the chosen subpicture stream with the
 // button highlight over it, in widget coordinates at any size, and the on-screen display (the
-// place in the disc with the position bar, stream and volume changes, "Paused", the key list).
-// Pointer and keys go to the disc's buttons only while the disc shows some; otherwise the keys
-// seek, change chapter, pause, turn the volume (and the wheel), save a screenshot (S: the
-// picture and its subtitle as shown, written off the UI thread), and take the host full screen;
-// a click on the position bar seeks there. What a key means is
+// place in the disc with the position bar, stream and volume changes, "Paused", the speed, the
+// key list). Pointer and keys go to the disc's buttons only while the disc shows some; otherwise
+// the keys seek, change chapter, pause, change the speed, turn the volume (and the wheel), save a
+// screenshot (S: the picture and its subtitle as shown, written off the UI thread), and take the
+// host full screen; a click on the position bar seeks there. What a key means is
 // decided in dvd/interactive/ (keyMeaning, decideKey); this class carries it out.
 //
 // The host widget forwards its paint and input events here; the area repaints it whenever the

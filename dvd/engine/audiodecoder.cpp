@@ -1,5 +1,6 @@
 #include "dvd/engine/audiodecoder.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "dvd/engine/enginelog.h"
@@ -34,8 +35,9 @@ AVCodecID audioCodecFor(EsKind kind)
     }
 }
 
-AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock)
-    : m_input(input), m_output(output), m_choice(choice), m_clock(clock)
+AudioDecoder::AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock,
+                           const PlaybackSpeed &speed)
+    : m_input(input), m_output(output), m_choice(choice), m_clock(clock), m_speed(speed)
 {
 }
 
@@ -104,6 +106,8 @@ bool AudioDecoder::openCodec(EsKind kind)
     if (id != AV_CODEC_ID_PCM_DVD)
         m_parser.reset(av_parser_init(id));
     m_nextPts = AV_NOPTS_VALUE;
+    m_tempo.reset();
+    m_tempoStart = AV_NOPTS_VALUE;
     return true;
 }
 
@@ -142,8 +146,22 @@ void AudioDecoder::handle(const QueuedPacket &packet)
     if (packet.type != QueuedPacket::Type::Data)
         return;
     const int generation = m_choice.generation();
-    const bool userChose = generation != m_generation;
+    bool userChose = generation != m_generation;
     m_generation = generation;
+    if (const int speedGeneration = m_speed.generation(); speedGeneration != m_speedGeneration) {
+        // Heard at once, like a stream choice: decoded again from what is being heard now.
+        m_speedGeneration = speedGeneration;
+        m_speedNow = m_speed.current();
+        m_tempo.setRate(m_speedNow.soundRate());
+        userChose = true;
+    }
+    if (packet.scan) {
+        // No sound while scanning; what is kept would be from places the scan has left.
+        m_recent.clear();
+        m_codec.reset();
+        m_streamId = NoAudioStream;
+        return;
+    }
     if (packet.serial != m_serial) {
         m_serial = packet.serial;
         m_streamId = NoAudioStream;
@@ -314,10 +332,37 @@ void AudioDecoder::emitFrame(AVFrame *frame)
     chunk.samples.resize(std::size_t(converted) * OutputChannels);
     // The resampler holds back a few samples; the chunk starts that much earlier.
     const std::int64_t delay = swr_get_delay(m_resampler.get(), 90000);
-    chunk.pts = Ticks90k(pts - delay);
+    push(std::move(chunk.samples), pts - delay);
+}
+
+void AudioDecoder::push(std::vector<std::int16_t> samples, std::int64_t pts)
+{
+    AudioChunk chunk;
     chunk.serial = m_serial;
     chunk.streamId = m_streamId;
     chunk.choice = m_generation;
+    chunk.speed = m_speedGeneration;
+    const double rate = m_tempo.rate();
+    chunk.rate = rate;
+    if (rate == 1.0) {
+        chunk.samples = std::move(samples);
+        chunk.pts = Ticks90k(pts);
+    } else {
+        const std::int64_t frameTicks = std::int64_t(samples.size() / OutputChannels) * 90000 / OutputRate;
+        // A break in the sound (a gap, a parser's jump) starts the graph afresh, so the
+        // timeline of what comes out stays that of what went in.
+        if (m_tempoStart == AV_NOPTS_VALUE || std::llabs(pts - m_tempoNext) > 90000 / 100) {
+            m_tempo.reset();
+            m_tempoStart = pts;
+        }
+        m_tempoNext = pts + frameTicks;
+        // What comes out covers the programme from the start at `rate` times the sample time.
+        const std::int64_t before = m_tempo.framesOut();
+        chunk.samples = m_tempo.process(samples);
+        chunk.pts = Ticks90k(m_tempoStart + std::llround(double(before) * rate * 90000.0 / OutputRate));
+        if (chunk.samples.empty())
+            return;
+    }
     m_outputOk = m_output.push(std::move(chunk));
 }
 

@@ -16,14 +16,20 @@
 // stream and, when the selection changes, decodes the new stream's packets from about the clock's
 // position on, instead of waiting for packets it has not read yet.
 //
-// Threads: its own thread; `choice` is written by the UI thread; the clock is only read.
+// At another speed (up to twice the normal one) the sound goes through AudioTempo, its pitch kept;
+// a change of speed is heard at once the same way, from the clock's position. What the reader
+// read scanning is not heard: those packets are dropped undecoded.
+//
+// Threads: its own thread; `choice` and `speed` are written by the UI thread; the clock is only read.
 
 #include "dvd/engine/audiochoice.h"
 #include "dvd/engine/audioformat.h"
+#include "dvd/engine/audiotempo.h"
 #include "dvd/engine/avptr.h"
 #include "dvd/engine/clock.h"
 #include "dvd/engine/framequeue.h"
 #include "dvd/engine/packetqueue.h"
+#include "dvd/engine/playbackspeed.h"
 #include "dvd/engine/workerfailure.h"
 
 #include <atomic>
@@ -40,7 +46,8 @@ AVCodecID audioCodecFor(EsKind kind);
 
 class AudioDecoder {
 public:
-    AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock);
+    AudioDecoder(PacketQueue &input, AudioChunkQueue &output, const AudioChoice &choice, const Clock &clock,
+                 const PlaybackSpeed &speed);
     ~AudioDecoder();
 
     // Before start(): where a failure goes (workerfailure.h).
@@ -61,11 +68,13 @@ private:
     bool openCodec(EsKind kind);
     void decode(AVPacket *packet);
     void emitFrame(AVFrame *frame);
+    void push(std::vector<std::int16_t> samples, std::int64_t pts);
 
     PacketQueue &m_input;
     AudioChunkQueue &m_output;
     const AudioChoice &m_choice;
     const Clock &m_clock;
+    const PlaybackSpeed &m_speed;
     std::deque<QueuedPacket> m_recent; // this serial's latest packets, all streams
 
     AvCodecContextPtr m_codec;
@@ -80,6 +89,13 @@ private:
     int m_serial = -1;
     int m_streamId = NoAudioStream;
     int m_generation = 0; // of the AudioChoice decoded under
+    int m_speedGeneration = 0;
+    Speed m_speedNow;
+    AudioTempo m_tempo;
+    // Where the samples going into m_tempo are on the timeline: its first since the last
+    // break, and where the next would continue without one.
+    std::int64_t m_tempoStart = AV_NOPTS_VALUE;
+    std::int64_t m_tempoNext = AV_NOPTS_VALUE;
     // The plan being played and what it has carried: which stream ids, since which timestamp.
     AudioPlan m_plan;
     std::bitset<256> m_carried;

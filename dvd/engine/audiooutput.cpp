@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine {
@@ -22,10 +23,17 @@ constexpr Ticks90k JoinTolerance{90000 * 20 / 1000};
 
 Ticks90k samplesToTicks(std::size_t frames) { return Ticks90k(std::int64_t(frames) * 90000 / OutputRate); }
 
+// Sample time to programme time, and back, for sound played at `rate`.
+Ticks90k atRate(Ticks90k time, double rate) { return rate == 1.0 ? time : Ticks90k(std::llround(double(time.count()) * rate)); }
+std::size_t framesFor(Ticks90k programme, double rate)
+{
+    return std::size_t(double(programme.count()) / rate * OutputRate / 90000);
+}
+
 } // namespace
 
-AudioFeed::AudioFeed(AudioChunkQueue &chunks, Clock &clock, const AudioChoice &choice)
-    : m_chunks(chunks), m_clock(clock), m_choice(choice)
+AudioFeed::AudioFeed(AudioChunkQueue &chunks, Clock &clock, const AudioChoice &choice, const PlaybackSpeed &speed)
+    : m_chunks(chunks), m_clock(clock), m_choice(choice), m_speed(speed)
 {
 }
 
@@ -33,7 +41,7 @@ bool AudioFeed::current()
 {
     for (;;) {
         if (m_chunk && m_chunk->serial >= m_chunks.flushSerial() && m_chunk->choice == m_choice.generation()
-            && m_offset < m_chunk->samples.size())
+            && m_chunk->speed == m_speed.generation() && m_offset < m_chunk->samples.size())
             return true;
         m_chunk = m_chunks.tryPop();
         m_offset = 0;
@@ -54,23 +62,25 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
     std::size_t written = 0;
     bool clockSet = false;
     while (written < out.size() && current()) {
-        const Ticks90k chunkPosition = m_chunk->pts + samplesToTicks(m_offset / OutputChannels);
-        const Ticks90k heardAt = samplesToTicks(written / OutputChannels) + latencyTicks;
+        // The clock runs at the chunk's rate (a speed change drops the chunks made before it).
+        const double rate = m_chunk->rate;
+        const Ticks90k chunkPosition = m_chunk->pts + atRate(samplesToTicks(m_offset / OutputChannels), rate);
+        const Ticks90k heardAt = atRate(samplesToTicks(written / OutputChannels) + latencyTicks, rate);
         if (const std::optional<Ticks90k> clock = m_clock.position(m_chunk->serial); clock && !clockSet) {
             const Ticks90k ahead = chunkPosition - (*clock + heardAt);
             if (ahead > EarlyTolerance) {
                 // Not due yet (a stream switch or a gap): silence until it is.
-                const std::size_t gap = std::size_t(ahead.count() * OutputRate / 90000) * OutputChannels;
+                const std::size_t gap = framesFor(ahead, rate) * OutputChannels;
                 const std::size_t n = std::min(gap, out.size() - written);
                 std::fill_n(out.begin() + std::ptrdiff_t(written), n, std::int16_t(0));
                 written += n;
                 continue;
             }
-            const bool joining = m_clockSerial != m_chunk->serial || m_clockStream != m_chunk->streamId;
+            const bool joining = m_clockSerial != m_chunk->serial || m_clockStream != m_chunk->streamId || m_clockSpeed != m_chunk->speed;
             const Ticks90k lateLimit = joining ? JoinTolerance : LateTolerance;
             if (-ahead > lateLimit) {
                 // Long overdue (the picture ran ahead on its own): skip to what is due now.
-                const std::size_t skip = std::size_t((-ahead).count() * OutputRate / 90000) * OutputChannels;
+                const std::size_t skip = framesFor(-ahead, rate) * OutputChannels;
                 m_offset += std::min(skip, m_chunk->samples.size() - m_offset);
                 continue;
             }
@@ -83,6 +93,7 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
             }
             m_clockSerial = m_chunk->serial;
             m_clockStream = m_chunk->streamId;
+            m_clockSpeed = m_chunk->speed;
             clockSet = true;
         }
         const std::size_t n = std::min(out.size() - written, m_chunk->samples.size() - m_offset);

@@ -14,6 +14,7 @@
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/clock.h"
 #include "dvd/engine/framequeue.h"
+#include "dvd/engine/playbackspeed.h"
 #include "dvd/engine/volume.h"
 
 #include <QString>
@@ -32,7 +33,9 @@ namespace engine {
 
 class AudioFeed {
 public:
-    AudioFeed(AudioChunkQueue &chunks, Clock &clock, const AudioChoice &choice);
+    // Sound made for another speed than `speed`'s current one is not played.
+    AudioFeed(AudioChunkQueue &chunks, Clock &clock, const AudioChoice &choice,
+              const PlaybackSpeed &speed = normalPlaybackSpeed());
 
     // Fills `out` (interleaved output format). `latency` is how long until its first sample is
     // heard. Called on the output's thread only.
@@ -47,10 +50,12 @@ private:
     AudioChunkQueue &m_chunks;
     Clock &m_clock;
     const AudioChoice &m_choice;
+    const PlaybackSpeed &m_speed;
     std::optional<AudioChunk> m_chunk; // output thread only
     std::size_t m_offset = 0;          // samples of m_chunk already played (interleaved count)
     int m_clockSerial = -1;            // the timeline this feed last set the clock on
     int m_clockStream = -1;            // and the stream it played then
+    int m_clockSpeed = -1;             // and the speed
     Volume m_volume;
 };
 

@@ -1,6 +1,19 @@
 #include "dvd/engine/clock.h"
 
+#include <cmath>
+
 namespace engine {
+
+namespace {
+
+Ticks90k scaled(std::chrono::steady_clock::duration elapsed, double rate)
+{
+    if (rate == 1.0)
+        return std::chrono::duration_cast<Ticks90k>(elapsed);
+    return Ticks90k(std::llround(std::chrono::duration<double, Ticks90k::period>(elapsed).count() * rate));
+}
+
+} // namespace
 
 Clock::Clock(TimeSource now) : m_now(std::move(now)) {}
 
@@ -40,7 +53,7 @@ std::optional<Ticks90k> Clock::position(int serial) const
         return std::nullopt;
     if (m_paused)
         return m_position;
-    return m_position + std::chrono::duration_cast<Ticks90k>(m_now() - m_at);
+    return m_position + scaled(m_now() - m_at, m_rate);
 }
 
 void Clock::setPaused(bool paused)
@@ -50,9 +63,27 @@ void Clock::setPaused(bool paused)
         return;
     const auto now = m_now();
     if (paused && m_set)
-        m_position += std::chrono::duration_cast<Ticks90k>(now - m_at);
+        m_position += scaled(now - m_at, m_rate);
     m_at = now;
     m_paused = paused;
+}
+
+void Clock::setRate(double rate)
+{
+    std::lock_guard lock(m_mutex);
+    if (rate <= 0 || rate == m_rate)
+        return;
+    const auto now = m_now();
+    if (!m_paused && m_set)
+        m_position += scaled(now - m_at, m_rate);
+    m_at = now;
+    m_rate = rate;
+}
+
+double Clock::rate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rate;
 }
 
 bool Clock::paused() const

@@ -52,6 +52,9 @@ public:
     // resuming runs on from where it stood.
     void setPaused(bool paused);
     bool paused() const;
+    // Programme time per real time, > 0; a change takes effect from the position now.
+    void setRate(double rate);
+    double rate() const;
     std::chrono::steady_clock::time_point now() const { return m_now(); }
 
 private:
@@ -65,6 +68,7 @@ private:
     bool m_awaitPicture = false; // reset with First::Picture and not set since
     std::chrono::steady_clock::time_point m_resetAt{};
     bool m_paused = false;
+    double m_rate = 1.0;
 };
 
 } // namespace engine

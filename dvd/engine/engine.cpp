@@ -19,6 +19,7 @@ QueuedPacket queuedOnTimeline(const EsPacket &packet, const NavOutput::Block &bl
     queued.stamp = block.stamp;
     queued.block = block.number;
     queued.audio = block.audio;
+    queued.scan = block.scan;
     return queued;
 }
 
@@ -36,7 +37,7 @@ Engine::Engine(const QString &directory, EngineConfig config)
     if (!m_audioOutput)
         m_audioOutput = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
     m_presenter = std::make_unique<VideoPresenter>(m_pictures, m_clock, m_config.sinks, m_config.overlay);
-    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock);
+    m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock, m_speed);
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect(), VideoDecoder::Output::Show,
                                                     m_config.deinterlacing);
     const FailureReport failed = [this](const QString &why) { workerFailed(why); };
@@ -77,6 +78,34 @@ NavSnapshot Engine::snapshot() const
     if (shownSerial < 0 || shownSerial < m_pictures.flushSerial())
         return m_reader->snapshot();
     return m_reader->snapshotAt(m_presenter->stats().lastStamp.load(), Ticks90k(m_presenter->stats().lastPts.load()));
+}
+
+void Engine::setPaused(bool paused)
+{
+    if (!paused)
+        m_presenter->cancelSteps();
+    m_clock.setPaused(paused);
+}
+
+void Engine::stepFrame()
+{
+    if (m_clock.paused())
+        m_presenter->step();
+}
+
+void Engine::setSpeed(Speed speed)
+{
+    const Speed before = m_speed.current();
+    if (!m_speed.set(speed))
+        return;
+    m_clock.setRate(speed.soundRate());
+    // What is decoded at the old speed goes now; the decoder makes it again from what is heard.
+    m_chunks.flush(m_chunks.flushSerial());
+    const ScanRequest request = speed.scans() ? ScanRequest{speed.rate, speed.backward} : ScanRequest{};
+    if (speed.scans() && (!before.scans() || before.backward != speed.backward))
+        m_reader->scan(request, snapshot().sector); // from the picture on screen, not where the reader is
+    else if (before.scans())
+        m_reader->scan(request, std::nullopt);
 }
 
 std::shared_ptr<const DiscInfo> Engine::disc() const

@@ -29,6 +29,7 @@
 #include "dvd/engine/framequeue.h"
 #include "dvd/engine/navreader.h"
 #include "dvd/engine/packetqueue.h"
+#include "dvd/engine/playbackspeed.h"
 #include "dvd/engine/psdemuxer.h"
 #include "dvd/engine/videodecoder.h"
 #include "dvd/engine/videopresenter.h"
@@ -102,8 +103,16 @@ public:
     // Pause, any thread: the clock stands still and the sound goes silent, so pictures wait
     // and the reader fills the queues and waits; the disc's navigation is untouched. A jump
     // while paused shows its first picture and stays paused.
-    void setPaused(bool paused) { m_clock.setPaused(paused); }
+    void setPaused(bool paused);
     bool paused() const { return m_clock.paused(); }
+    // While paused: the next picture, and the clock stands at it. Any thread.
+    void stepFrame();
+    // UI thread. Up to twice the normal speed the clock runs at the rate and the sound keeps its
+    // pitch; faster, and backward, the reader scans from the VOBU on screen (first pictures
+    // only, no sound). A backward scan that reaches the title's start ends there by itself
+    // (the snapshot's scanStops): the caller sets the normal speed again.
+    void setSpeed(Speed speed);
+    Speed speed() const { return m_speed.current(); }
     // The sound's gain, 0..1, any thread; ramped in the output (no click).
     void setVolume(double gain) { m_feed.volume().setGain(gain); }
 
@@ -143,7 +152,8 @@ private:
     VideoFrameQueue m_pictures{2};
     AudioChunkQueue m_chunks{OutputRate * 150 / 1000}; // 0.15 s
     AudioChoice m_audioChoice;
-    AudioFeed m_feed{m_chunks, m_clock, m_audioChoice};
+    PlaybackSpeed m_speed;
+    AudioFeed m_feed{m_chunks, m_clock, m_audioChoice, m_speed};
 
     // Reader thread only: the block being demultiplexed.
     Block m_block;

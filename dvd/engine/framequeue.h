@@ -30,6 +30,8 @@ struct AudioChunk {
     int serial = 0;
     int streamId = -1; // the audio stream it was decoded from
     int choice = 0;    // the AudioChoice generation it was decoded under
+    int speed = 0;     // the PlaybackSpeed generation it was made for
+    double rate = 1.0; // programme time per sample time: each sample stands for this much of the programme
 };
 
 using VideoFrameQueue = SerialQueue<VideoFrame>;

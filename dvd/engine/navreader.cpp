@@ -169,14 +169,6 @@ void NavReader::stop()
         offthread::LingeringThreads::instance().adopt(std::move(m_thread)); // inside a disc read
 }
 
-template <class Call>
-void NavReader::toOutput(Call call)
-{
-    std::shared_lock gate(m_outputGate);
-    if (!m_outputClosed)
-        call(m_output);
-}
-
 bool NavReader::waitIdle(std::chrono::milliseconds timeout)
 {
     bool idle = false;
@@ -286,6 +278,8 @@ void NavReader::run()
             int stillLength = 0;
             bool gap = false;
             NavOutput::Block block;
+            bool scanWait = false; // a scan's next picture: handed on at its moment
+            bool scanStep = false; // a scan's picture is in: on to the next
             {
                 std::unique_lock lock(m_navMutex);
                 runQueued();
@@ -305,11 +299,14 @@ void NavReader::run()
                 } else {
                     next = handleEvent(event, buffer.data(), error, stillLength);
                     if (next == Next::Data) {
+                        scanWait = std::exchange(m_scanWait, false);
+                        scanStep = event == DVDNAV_BLOCK_OK && scanBlock();
                         block.data = std::span<const std::uint8_t>(buffer.data(), std::size_t(length));
                         block.serial = m_serial;
                         block.offset = m_offset;
                         block.number = ++m_blocks;
                         block.audio = m_audioPlan;
+                        block.scan = m_scan.active() && m_scanBlocksLeft >= 0;
                     }
                 }
                 {
@@ -332,7 +329,11 @@ void NavReader::run()
             switch (next) {
             case Next::Data:
                 emptyEvents = 0;
+                if (scanWait)
+                    waitForScanPicture();
                 toOutput([&](NavOutput &output) { output.onBlock(block); });
+                if (scanStep)
+                    stepScan(block.serial);
                 break;
             case Next::Continue:
                 if (++emptyEvents > MaxEmptyEvents) {
@@ -551,6 +552,8 @@ void NavReader::readNav()
         m_state.titleTime = Ticks90k(std::max<std::int64_t>(0, dvdnav_get_current_time(nav)));
         m_vobuTimeRead = true;
     }
+    if (const dsi_t *dsi = dvdnav_get_current_nav_dsi(nav))
+        noteScanVobu(*dsi);
     // An angle change takes effect at a VOBU boundary, inside the cell.
     int32_t angle = 1, angles = 1;
     if (dvdnav_get_angle_info(nav, &angle, &angles) == DVDNAV_STATUS_OK) {
@@ -654,6 +657,7 @@ void NavReader::newTimeline(bool flush)
         m_damageSkips = 0;
         m_readAgainUntil.reset();
         m_gapPending = false;
+        m_scanShownTime.reset(); // a scan goes on from the new place without waiting for the way there
         toOutput([&](NavOutput &output) { output.onFlush(m_serial); });
     }
 }

@@ -30,7 +30,8 @@
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
 // m_inStill, m_damageReach, m_readingCarefully, m_readAgainUntil, m_damageSeek, m_gapPending, m_damageSkips,
 // m_nav*, m_vobuMaps, m_titleTimes, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
-// m_programChain are guarded by m_navMutex; m_queue, m_commands, m_started, m_stopping and m_finished by m_commandMutex
+// m_programChain and the scan's m_scan* (but m_scanRequest) are guarded by m_navMutex; m_queue, m_commands,
+// m_started, m_stopping, m_finished and m_scanRequest by m_commandMutex
 // (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
 // m_history by m_snapshotMutex. m_serialCounter is
 // atomic: the UI takes a serial for a jump's flush.
@@ -60,6 +61,7 @@
 
 extern "C" {
 #include <dvdnav/dvdnav.h>
+#include <dvdread/nav_types.h>
 }
 
 namespace engine {
@@ -82,6 +84,7 @@ public:
         std::int64_t stamp = 0;
         std::uint64_t number = 0; // blocks are numbered as read, from 1
         AudioPlan audio;          // the streams where it was read
+        bool scan = false;        // read by a scan: only its key picture is wanted, no sound
     };
     virtual ~NavOutput() = default;
     virtual void onOpened(const DiscInfo &disc) = 0; // the folder is checked, navigation ready
@@ -116,6 +119,16 @@ struct NavPosition {
     std::optional<Ticks90k> time; // instead of the sector: a time in the title
 };
 
+// A scan: only the first picture of VOBUs further and further along (or back) in the title, so
+// that the time shown moves at `rate` times the normal speed. Rate 0: no scan.
+struct ScanRequest {
+    double rate = 0;
+    bool backward = false;
+
+    bool active() const { return rate > 0; }
+    friend bool operator==(const ScanRequest &, const ScanRequest &) = default;
+};
+
 // What the engine and the UI ask of the disc's navigation: NavReader on a thread of this process,
 // or ReaderProcess, which runs NavReader in a process of its own. See NavReader for each call.
 class Navigation {
@@ -134,6 +147,7 @@ public:
     virtual void seekTime(int title, Ticks90k time) = 0;
     virtual void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle) = 0;
     virtual void resumeAt(const NavPosition &position) = 0;
+    virtual void scan(ScanRequest request, std::optional<std::uint32_t> fromSector) = 0;
     virtual void selectButton(int button) = 0;
     virtual void activateButton(int button) = 0;
 };
@@ -179,6 +193,12 @@ public:
     // Plays `position`'s title and chapter, then seeks to its sector and restores its streams
     // when the title has started. A title that cannot be played leaves the disc where it is.
     void resumeAt(const NavPosition &position) override;
+    // Scanning (navscan.cpp). With `fromSector` (a scan starts or turns) what is queued goes and
+    // the scan starts from that VOBU of the title (the one on screen); without, the scan under
+    // way changes its speed, or ends and the title plays on from the VOBU it has reached. At the
+    // title's start a backward scan ends by itself (NavSnapshot::scanStops counts it) and the
+    // title plays on from there. Outside a title nothing happens.
+    void scan(ScanRequest request, std::optional<std::uint32_t> fromSector) override;
     // Menu buttons, numbered from 1, of the navigation packet last read; the caller has decided
     // from a snapshot that the disc shows them. Nothing happens when the packet has no such
     // button. A selection is published at once (during a still no highlight event comes).
@@ -230,6 +250,13 @@ private:
     bool waitIdle(std::chrono::milliseconds timeout);
     bool hasButton(int button) const;
     bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
+    // Scanning (navscan.cpp), reader thread.
+    ScanRequest scanRequest();
+    void noteScanVobu(const dsi_t &dsi); // m_navMutex
+    bool scanBlock();                    // m_navMutex: true once the VOBU's first picture is in
+    void waitForScanPicture();           // no lock held
+    void stepScan(int serial);           // no lock held
+    std::optional<std::uint32_t> scanTarget() const;
     [[noreturn]] void fail(const char *what);
 
     const QString m_directory;
@@ -286,7 +313,29 @@ private:
     NavHistory m_history;
     bool m_vobuTimeRead = false; // m_navMutex: a NAV packet gave a new time to keep
 
+    // Scanning: what the UI asked (m_commandMutex), and what the reader does (m_navMutex): the
+    // VOBU being shown, how many of its blocks after the NAV pack hold its first picture, its
+    // search pointers, and the title time and moment of the picture shown last (the pace).
+    ScanRequest m_scanRequest;
+    ScanRequest m_scan;
+    int m_scanBlocksLeft = -1; // -1: not cutting this VOBU short
+    bool m_scanWait = false;   // the NAV pack just read waits for its moment
+    std::uint32_t m_scanSector = 0;
+    std::uint32_t m_scanVobuEnd = 0;
+    vobu_sri_t m_scanPointers{};
+    std::optional<Ticks90k> m_scanShownTime;
+    std::chrono::steady_clock::time_point m_scanShownAt{};
+    std::chrono::steady_clock::time_point m_scanDue{};
+
     std::thread m_thread;
 };
+
+template <class Call>
+void NavReader::toOutput(Call call)
+{
+    std::shared_lock gate(m_outputGate);
+    if (!m_outputClosed)
+        call(m_output);
+}
 
 } // namespace engine

@@ -72,6 +72,7 @@ struct NavSnapshot {
     user_ops_t restrictions{};
     bool inStill = false;
     bool stillIndefinite = false; // in a still that lasts until the viewer acts (a menu's wait)
+    int scanStops = 0; // backward scans that ended by themselves at the title's start
 };
 
 static_assert(std::is_trivially_copyable_v<NavSnapshot>);

@@ -29,6 +29,7 @@ struct QueuedPacket {
     std::int64_t stamp = 0;
     std::uint64_t block = 0; // the number of the block it came in
     AudioPlan audio;         // the audio streams where it was read
+    bool scan = false;       // read by a scan: only key pictures are decoded, sound not at all
 };
 
 class PacketQueue : public SerialQueue<QueuedPacket> {

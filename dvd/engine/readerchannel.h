@@ -41,6 +41,7 @@ struct ReaderBlockHeader {
     std::int64_t stamp = 0;
     std::uint64_t number = 0;
     AudioPlan audio;
+    bool scan = false;
 };
 
 struct ReaderAudioChoice {
@@ -50,13 +51,15 @@ struct ReaderAudioChoice {
 
 // A Navigation call, as the player sends it to the reader.
 struct ReaderCommand {
-    enum class Kind : int { PlayTitle, PlayChapter, CallMenu, SeekTime, SetStreams, ResumeAt, SelectButton, ActivateButton };
+    enum class Kind : int { PlayTitle, PlayChapter, CallMenu, SeekTime, SetStreams, ResumeAt, SelectButton, ActivateButton, Scan };
     Kind kind = Kind::PlayTitle;
     int title = 0, chapter = 0, menuId = 0, button = 0;
     Ticks90k time{0};
     int audio = -1, subpicture = -1, angle = -1;
     int subpictureOn = -1; // -1 leaves it, else 0 or 1
     NavPosition position;
+    ScanRequest scan;
+    std::int64_t scanFrom = -1; // a sector, or -1: none
 };
 
 enum class ReaderQuestion : int { WaitIdle, Holding };

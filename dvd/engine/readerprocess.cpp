@@ -22,12 +22,10 @@ extern char **environ;
 
 namespace engine {
 
-QString readerProgram() { return qEnvironmentVariable("CORDALUNE_READER"); }
-
 namespace {
 
 // The descriptors the reader program finds its ends at (its first three arguments say so too).
-constexpr int ReaderDataFd = 3, ReaderControlFd = 4, ReaderSerialsFd = 5;
+constexpr int ReaderDataFd = 3, ReaderControlFd = 4, ReaderSharedFd = 5;
 
 // A descriptor above every one the reader program is given, so that placing them cannot clash.
 UniqueFd above(int fd)
@@ -48,8 +46,8 @@ ReaderProcess::ReaderProcess(const QString &directory, NavOutput &output, const 
 ReaderProcess::~ReaderProcess()
 {
     stop();
-    if (m_serials)
-        ::munmap(m_serials, sizeof *m_serials);
+    if (m_shared)
+        ::munmap(m_shared, sizeof *m_shared);
 }
 
 bool ReaderProcess::launch(QString &why)
@@ -67,32 +65,31 @@ bool ReaderProcess::launch(QString &why)
     }
     m_control = std::make_unique<ControlSocket>(UniqueFd(control[0]));
     UniqueFd readerControl = above(control[1]);
-    m_serialsMemory = UniqueFd(::memfd_create("cordalune-serials", MFD_CLOEXEC));
-    if (m_serialsMemory.get() < 0 || ::ftruncate(m_serialsMemory.get(), sizeof(std::atomic<int>)) != 0) {
+    m_sharedMemory = UniqueFd(::memfd_create("cordalune-reader-shared", MFD_CLOEXEC));
+    if (m_sharedMemory.get() < 0 || ::ftruncate(m_sharedMemory.get(), sizeof(ReaderShared)) != 0) {
         why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    void *shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED, m_serialsMemory.get(), 0);
+    void *shared = ::mmap(nullptr, sizeof(ReaderShared), PROT_READ | PROT_WRITE, MAP_SHARED, m_sharedMemory.get(), 0);
     if (shared == MAP_FAILED) {
         why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    static_assert(std::atomic<int>::is_always_lock_free); // shared between processes
-    m_serials = std::construct_at(static_cast<std::atomic<int> *>(shared), 1);
-    UniqueFd readerSerials = above(::fcntl(m_serialsMemory.get(), F_DUPFD_CLOEXEC, 0));
+    m_shared = std::construct_at(static_cast<ReaderShared *>(shared));
+    UniqueFd readerShared = above(::fcntl(m_sharedMemory.get(), F_DUPFD_CLOEXEC, 0));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, readerData.get(), ReaderDataFd);
     posix_spawn_file_actions_adddup2(&actions, readerControl.get(), ReaderControlFd);
-    posix_spawn_file_actions_adddup2(&actions, readerSerials.get(), ReaderSerialsFd);
+    posix_spawn_file_actions_adddup2(&actions, readerShared.get(), ReaderSharedFd);
     // The folder is one argument of its own, in a fixed place: no shell, no option parsing.
     QByteArray program = QFile::encodeName(m_program);
     QByteArray dataArg = QByteArray::number(ReaderDataFd), controlArg = QByteArray::number(ReaderControlFd),
-               serialsArg = QByteArray::number(ReaderSerialsFd), folder = QFile::encodeName(m_directory);
+               sharedArg = QByteArray::number(ReaderSharedFd), folder = QFile::encodeName(m_directory);
     // Then the player's settings and locale, one argument each (values, never options).
     QList<QByteArray> player = playerArguments(m_player, m_locale);
-    std::vector<char *> argv = {program.data(), dataArg.data(), controlArg.data(), serialsArg.data(), folder.data()};
+    std::vector<char *> argv = {program.data(), dataArg.data(), controlArg.data(), sharedArg.data(), folder.data()};
     for (QByteArray &argument : player)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -191,12 +188,15 @@ void ReaderProcess::handle(const ReaderPacket &packet)
             block.stamp = header->stamp;
             block.number = header->number;
             block.audio = header->audio;
+            block.scan = header->scan;
             toOutput([&](NavOutput &output) { output.onBlock(block); });
         }
+        // Taken or refused, the reader may read on.
+        m_shared->tookBlock();
         break;
     case ReaderMessage::Flush:
         if (const auto serial = packet.as<int>())
-            toOutput([&](NavOutput &output) { output.onFlush(*serial); });
+            flushOutput(*serial);
         break;
     case ReaderMessage::AudioChoice:
         if (const auto choice = packet.as<ReaderAudioChoice>())
@@ -280,10 +280,15 @@ void ReaderProcess::ended()
     toOutput([&](NavOutput &output) { output.onStopped(text); });
 }
 
-void ReaderProcess::send(const ReaderCommand &command)
+bool ReaderProcess::send(const ReaderCommand &command)
 {
-    if (!m_control->sendPlain(ReaderMessage::Command, command))
+    if (!m_control->sendPlain(ReaderMessage::Command, command)) {
         qCWarning(lcNav) << "the disc reader takes no command; dropped" << int(command.kind);
+        return false;
+    }
+    // Counted before any flush for it: the reader, released by that flush, waits for it first.
+    m_shared->commandSent();
+    return true;
 }
 
 void ReaderProcess::jump(ReaderCommand command)
@@ -293,8 +298,21 @@ void ReaderProcess::jump(ReaderCommand command)
     // The old picture and sound stop now; the reader's timeline after the jump is newer. The
     // command goes first: a reader waiting for the queues to drain (at the disc's end) must not
     // hear "idle" from this flush before the command that makes it go on.
-    const int serial = m_serials->fetch_add(1) + 1;
+    const int serial = m_shared->serials.fetch_add(1) + 1;
     send(command);
+    flushOutput(serial);
+}
+
+void ReaderProcess::flushOutput(int serial)
+{
+    // The reader may have run the command, flushed to its own newer timeline and sent that
+    // timeline's first blocks before this thread flushes for the jump; that later flush must not
+    // go through, or it would take the clock back to an older serial and clear what the new
+    // place has already sent (a still menu's buttons, sent once, would never show).
+    std::lock_guard lock(m_flushMutex);
+    if (serial <= m_flushed)
+        return;
+    m_flushed = serial;
     toOutput([&](NavOutput &output) { output.onFlush(serial); });
 }
 
@@ -344,6 +362,18 @@ void ReaderProcess::seekTime(int title, Ticks90k time)
     jump(command);
 }
 
+void ReaderProcess::scan(ScanRequest request, std::optional<std::uint32_t> fromSector)
+{
+    ReaderCommand command;
+    command.kind = ReaderCommand::Kind::Scan;
+    command.scan = request;
+    command.scanFrom = fromSector ? std::int64_t(*fromSector) : -1;
+    if (fromSector)
+        jump(command); // a scan that starts or turns drops what is queued, as a jump does
+    else if (!m_stopping)
+        send(command);
+}
+
 void ReaderProcess::resumeAt(const NavPosition &position)
 {
     ReaderCommand command;
@@ -383,10 +413,8 @@ void ReaderProcess::setStreams(int audio, int subpicture, std::optional<bool> su
     // cannot come before it is counted here.
     std::lock_guard lock(m_historyMutex);
     m_history.choose({audio, subpicture, subpictureOn, angle});
-    if (!m_control->sendPlain(ReaderMessage::Command, command)) {
+    if (!send(command))
         m_history.withdrawLast();
-        qCWarning(lcNav) << "the disc reader takes no command; stream choice dropped";
-    }
 }
 
 } // namespace engine

@@ -17,32 +17,31 @@
 //
 // When the reader process ends without having said why (it crashed), playback stops with "The
 // disc's navigation data is damaged (FILE); playback stopped", naming the IFO the evidence
-// points at (damagedfile.h).
+// points at (discdamage.h).
 //
 // Threads: commands and queries on the UI thread; one receiving thread per playback
-// ("cordalune-reader-channel") makes every NavOutput call, answers the reader's questions and
-// reaps the process. It shares this object (shared ownership) and, inside a NavOutput call or a
-// check of the disc when stop() comes, goes to LingeringThreads. m_historyMutex guards m_history; m_outputGate (shared while an output call runs) m_outputClosed; m_stateMutex
-// m_opened, m_said and m_pid.
+// ("reader-channel") makes every NavOutput call, answers the reader's questions and reaps the
+// process. It shares this object (shared ownership) and, inside a NavOutput call or a check of
+// the disc when stop() comes, goes to LingeringThreads. m_historyMutex guards m_history;
+// m_outputGate (shared while an output call runs) m_outputClosed; m_stateMutex m_opened, m_said
+// and m_pid; m_flushMutex m_flushed.
 
 #include "dvd/engine/navreader.h"
 #include "dvd/engine/readerchannel.h"
+#include "dvd/engine/readerprogram.h"
+#include "dvd/engine/readershared.h"
 
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <sys/types.h>
 #include <thread>
 
 namespace engine {
 
-// The reader program to play through: $CORDALUNE_READER (`cordalune-reader`, built and installed
-// beside the player), empty when unset. Not yet the default: a root menu called while paused,
-// and an angle change in a short title's last second, do not yet come out as with the reader
-// thread.
-QString readerProgram();
 
 class ReaderProcess final : public Navigation, public std::enable_shared_from_this<ReaderProcess> {
 public:
@@ -61,6 +60,7 @@ public:
     void playChapter(int title, int chapter) override;
     void callMenu(int menuId) override;
     void seekTime(int title, Ticks90k time) override;
+    void scan(ScanRequest request, std::optional<std::uint32_t> fromSector) override;
     void setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle) override;
     void resumeAt(const NavPosition &position) override;
     void selectButton(int button) override;
@@ -72,7 +72,8 @@ private:
     void handle(const ReaderPacket &packet);
     void ended();   // the reader process's end, reaped
     void jump(ReaderCommand command);
-    void send(const ReaderCommand &command);
+    bool send(const ReaderCommand &command);
+    void flushOutput(int serial); // newer serials only, whichever thread comes first
     template <class Call>
     void toOutput(Call call);
 
@@ -84,10 +85,13 @@ private:
     std::shared_mutex m_outputGate;
     bool m_outputClosed = false;
 
+    std::mutex m_flushMutex; // taken before m_outputGate
+    int m_flushed = 0;       // the newest serial flushed
+
     std::unique_ptr<DataSocket> m_data;       // the player's end
     std::unique_ptr<ControlSocket> m_control; // the player's end
-    std::atomic<int> *m_serials = nullptr;    // in memory shared with the reader
-    UniqueFd m_serialsMemory;
+    ReaderShared *m_shared = nullptr;         // mapped; the reader maps it too
+    UniqueFd m_sharedMemory;
 
     mutable std::mutex m_historyMutex;
     NavHistory m_history;

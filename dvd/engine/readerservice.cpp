@@ -4,6 +4,7 @@
 #include "dvd/engine/enginelog.h"
 #include "dvd/engine/navreader.h"
 #include "dvd/engine/readerchannel.h"
+#include "dvd/engine/readershared.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -21,10 +22,11 @@ namespace {
 // The reader's NavOutput: each call becomes a data message; waitIdle and holding ask the player
 // and wait for its answer. The main thread of the process receives commands (and runs those that
 // NavReader runs at once); the reader thread makes the other calls.
-// m_askMutex guards m_answer and m_asking (m_answered signals); m_lastMutex guards m_last.
+// m_askMutex guards m_answer (m_answered signals); m_lastMutex guards m_last; m_commandsMutex
+// m_commandsTaken (m_commandArrived signals).
 class ChannelOutput final : public NavOutput {
 public:
-    explicit ChannelOutput(DataSocket &data) : m_data(data), m_commandThread(std::this_thread::get_id()) {}
+    ChannelOutput(DataSocket &data, ReaderShared &shared) : m_data(data), m_shared(shared), m_commandThread(std::this_thread::get_id()) {}
 
     void onOpened(const DiscInfo &disc) override
     {
@@ -34,8 +36,13 @@ public:
     }
     void onBlock(const Block &block) override
     {
-        const ReaderBlockHeader header{block.serial, block.offset, block.stamp, block.number, block.audio};
+        const ReaderBlockHeader header{block.serial, block.offset, block.stamp, block.number, block.audio, block.scan};
         sent(m_data.sendPlain(ReaderMessage::Block, header, block.data));
+        // Back once the player has taken it, as a reader thread's call returns once the block
+        // is queued: the reader reads its next block no sooner, and so runs no further ahead.
+        m_shared.waitTaken(++m_blocksSent);
+        // Released by a jump's flush, perhaps: its command goes first, as with a reader thread.
+        awaitCommands(m_shared.commandsSent.load(std::memory_order_acquire));
     }
     void onFlush(int serial) override
     {
@@ -72,6 +79,14 @@ public:
     }
     bool holding() const override { return ask(ReaderQuestion::Holding, std::chrono::milliseconds(0)); }
 
+    // Main thread: a command has been received and run (or queued).
+    void commandTaken()
+    {
+        std::lock_guard lock(m_commandsMutex);
+        ++m_commandsTaken;
+        m_commandArrived.notify_all();
+    }
+
     void answer(bool value)
     {
         std::lock_guard lock(m_askMutex);
@@ -80,6 +95,11 @@ public:
     }
 
 private:
+    void awaitCommands(std::uint64_t count)
+    {
+        std::unique_lock lock(m_commandsMutex);
+        m_commandArrived.wait(lock, [&] { return m_commandsTaken >= count; });
+    }
     bool ask(ReaderQuestion question, std::chrono::milliseconds timeout) const
     {
         std::unique_lock lock(m_askMutex);
@@ -95,6 +115,8 @@ private:
     }
 
     DataSocket &m_data;
+    ReaderShared &m_shared;
+    std::uint32_t m_blocksSent = 0; // reader thread
     QString m_folder; // reader thread: the disc's folder once it is open
     const std::thread::id m_commandThread;
     mutable std::mutex m_askMutex;
@@ -102,6 +124,9 @@ private:
     mutable std::optional<bool> m_answer;
     std::mutex m_lastMutex;
     NavPublication m_last{};
+    std::mutex m_commandsMutex;
+    std::condition_variable m_commandArrived;
+    std::uint64_t m_commandsTaken = 0;
 };
 
 void run(NavReader &reader, const ReaderCommand &command)
@@ -112,6 +137,9 @@ void run(NavReader &reader, const ReaderCommand &command)
     case Kind::PlayChapter: reader.playChapter(command.title, command.chapter); break;
     case Kind::CallMenu: reader.callMenu(command.menuId); break;
     case Kind::SeekTime: reader.seekTime(command.title, command.time); break;
+    case Kind::Scan:
+        reader.scan(command.scan, command.scanFrom >= 0 ? std::optional<std::uint32_t>(std::uint32_t(command.scanFrom)) : std::nullopt);
+        break;
     case Kind::SetStreams:
         reader.setStreams(command.audio, command.subpicture,
                           command.subpictureOn < 0 ? std::nullopt : std::optional<bool>(command.subpictureOn != 0), command.angle);
@@ -124,24 +152,24 @@ void run(NavReader &reader, const ReaderCommand &command)
 
 } // namespace
 
-void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &directory,
+void runReaderService(int dataFd, int controlFd, int sharedFd, const QString &directory,
                       const PlayerSettings &player, const QLocale &locale)
 {
     // Gone with the player, whatever way it ends.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    void *shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED, serialsFd, 0);
-    if (shared == MAP_FAILED) {
-        qCCritical(lcNav) << "the reader cannot map its serial counter";
+    void *mapped = ::mmap(nullptr, sizeof(ReaderShared), PROT_READ | PROT_WRITE, MAP_SHARED, sharedFd, 0);
+    if (mapped == MAP_FAILED) {
+        qCCritical(lcNav) << "the reader cannot map the memory it shares with the player";
         std::_Exit(2);
     }
-    auto *serials = static_cast<std::atomic<int> *>(shared);
+    auto *shared = static_cast<ReaderShared *>(mapped);
     // A small buffer: what the player's queues cannot take yet waits here, not in the socket.
     const int buffer = 32 * 1024;
     ::setsockopt(dataFd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     DataSocket data{UniqueFd(dataFd)};
     ControlSocket control{UniqueFd(controlFd)};
-    ChannelOutput output(data);
-    auto reader = std::make_shared<NavReader>(directory, output, player, locale, serials);
+    ChannelOutput output(data, *shared);
+    auto reader = std::make_shared<NavReader>(directory, output, player, locale, &shared->serials);
     reader->start();
     while (const std::optional<ReaderPacket> packet = control.receive()) {
         if (packet->type == ReaderMessage::Answer) {
@@ -154,6 +182,7 @@ void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &d
                     qCWarning(lcNav) << "command failed:" << error.what();
                 }
             }
+            output.commandTaken();
         }
     }
     std::_Exit(0);

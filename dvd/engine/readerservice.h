@@ -10,8 +10,9 @@
 
 namespace engine {
 
-// The descriptors are the reader's ends of the sockets and the shared serial counter's memory.
-[[noreturn]] void runReaderService(int dataFd, int controlFd, int serialsFd, const QString &directory,
+// The descriptors are the reader's ends of the sockets and the memory it shares with the player
+// (ReaderShared).
+[[noreturn]] void runReaderService(int dataFd, int controlFd, int sharedFd, const QString &directory,
                                    const PlayerSettings &player, const QLocale &locale);
 
 } // namespace engine

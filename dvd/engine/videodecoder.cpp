@@ -98,6 +98,7 @@ void VideoDecoder::handle(QueuedPacket &packet)
         resetCodec();
         return;
     }
+    m_codec->skip_frame = packet.scan ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
     const std::uint8_t *data = packet.data.data();
     int size = int(packet.data.size());
     const std::int64_t pts = packet.pts ? packet.pts->count() : AV_NOPTS_VALUE;

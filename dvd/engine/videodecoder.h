@@ -7,7 +7,9 @@
 // Threads: its own thread runs everything; start() and stop() come from the engine's owner.
 // A packet of a new serial resets parser, decoder and filter (a jump or a timeline break);
 // a Drain packet pushes out the held pictures so a still shows its picture; a Reset packet drops
-// them where data is missing (an unreadable area skipped).
+// them where data is missing (an unreadable area skipped). Of packets a scan read only key (I)
+// pictures are decoded: the scan hands on little more than each VOBU's first picture, and what
+// follows it in the last sectors is not shown.
 // Output::DecodeOnly stops after libavcodec (no deinterlacing, no conversion: pictures carry no
 // image), for measuring what the decode itself costs; it holds one picture back as the
 // deinterlacer does, so drains and still marks come out the same.

@@ -81,7 +81,16 @@ void VideoPresenter::run()
                     drop = -early > DropAfter && !frame->still && m_input.size() > 0;
                     break;
                 }
-                const auto wait = std::min<std::chrono::microseconds>(std::chrono::duration_cast<std::chrono::microseconds>(early), LongestWait);
+                if (m_steps > 0 && m_clock.paused()) {
+                    // One picture on: the clock stands at it, so the sound resumes from here.
+                    --m_steps;
+                    m_clock.set(frame->pts, frame->serial, Clock::Source::Picture);
+                    break;
+                }
+                // The clock runs at the playback rate: the wait in real time is that much shorter or longer.
+                const auto wait = std::min<std::chrono::microseconds>(
+                    std::chrono::microseconds(std::int64_t(double(std::chrono::duration_cast<std::chrono::microseconds>(early).count()) / m_clock.rate())),
+                    LongestWait);
                 m_input.waitFlushedUntil(frame->serial, std::chrono::steady_clock::now() + wait);
             }
             if (discard)

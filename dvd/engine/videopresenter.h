@@ -6,6 +6,7 @@
 // (the coded size otherwise) for the sinks that take RGB; an overlay (the benchmarks' subtitles)
 // is blended into that image, and then every sink gets it. A sink that takes YUV (the widget,
 // which scales and converts it itself) gets the decoded picture itself, at its coded size.
+// Paused, it shows one picture more each time it is asked to step.
 //
 // Threads: its own thread. Sinks and the overlay source are set before start() and live longer
 // than the presenter. Statistics are atomics, read from any thread.
@@ -61,6 +62,10 @@ public:
     void stop(); // the queue must be aborted first
 
     const Stats &stats() const { return m_stats; }
+    // While the clock is paused: show the next picture of the place on screen, and stand the
+    // clock at its time. Any thread.
+    void step() { ++m_steps; }
+    void cancelSteps() { m_steps = 0; }
 
 private:
     void run();
@@ -74,6 +79,7 @@ private:
     const std::vector<VideoSink *> m_sinks;
     OverlaySource *const m_overlay;
     Stats m_stats;
+    std::atomic<int> m_steps{0};
     int m_shownSerial = -1; // presenter thread only
     PictureConverter m_converter; // presenter thread only
     FailureReport m_failed;

@@ -4,6 +4,7 @@
 #include "dvd/interactive/buttoninput.h"
 
 #include <algorithm>
+#include <array>
 
 namespace interactive {
 
@@ -119,7 +120,75 @@ AreaAction withinTitle(const KeyMeaning &meaning, const KeyContext &context)
     }
 }
 
+constexpr std::array<double, 6> ForwardRates{0.5, 1, 2, 4, 8, 16};
+constexpr std::array<double, 4> BackwardRates{2, 4, 8, 16};
+
+template <std::size_t N>
+int indexOf(const std::array<double, N> &rates, double rate)
+{
+    const auto at = std::find(rates.begin(), rates.end(), rate);
+    return at == rates.end() ? -1 : int(at - rates.begin());
+}
+
+engine::Speed forward(double rate) { return {rate, false}; }
+engine::Speed backward(double rate) { return {rate, true}; }
+
+// The speed keys: in a title, where the disc does not show buttons, and as far as the disc allows.
+AreaAction speedKey(const KeyMeaning &meaning, const KeyContext &context)
+{
+    const engine::NavSnapshot &state = context.state;
+    if (ButtonInput(state).showsButtons())
+        return of(Kind::None);
+    if (state.domain != engine::NavDomain::Title || state.title < 1)
+        return message(kNotAllowed);
+    if (meaning.command == VideoAreaCommand::StepFrame) {
+        if (context.paused)
+            return of(Kind::StepFrame);
+        // The first press stops the picture where it is; each one after steps.
+        if (dvd::prohibited(state.restrictions, UserOperation::PauseOn))
+            return message(kNotAllowed);
+        return of(Kind::Pause);
+    }
+    const engine::Speed to = meaning.command == VideoAreaCommand::NormalSpeed ? engine::Speed{} : nextSpeed(context.speed, meaning.command);
+    if (to == context.speed)
+        return of(Kind::None);
+    if (!to.normal() && forbids(state, {to.backward ? UserOperation::BackwardScan : UserOperation::ForwardScan}))
+        return message(kNotAllowed);
+    AreaAction action = of(Kind::Speed);
+    action.speed = to;
+    action.message = speedText(to);
+    return action;
+}
+
 } // namespace
+
+engine::Speed nextSpeed(engine::Speed now, VideoAreaCommand command)
+{
+    if (now.backward) {
+        const int at = std::max(0, indexOf(BackwardRates, now.rate));
+        switch (command) {
+        case VideoAreaCommand::Faster: return {};
+        case VideoAreaCommand::Slower: return at == 0 ? engine::Speed{} : backward(BackwardRates[std::size_t(at - 1)]);
+        case VideoAreaCommand::Backward: return backward(BackwardRates[std::size_t(std::min<int>(at + 1, BackwardRates.size() - 1))]);
+        default: return now;
+        }
+    }
+    int at = indexOf(ForwardRates, now.rate);
+    if (at < 0)
+        at = 1; // not one of ours: step from the normal speed
+    switch (command) {
+    case VideoAreaCommand::Faster: return forward(ForwardRates[std::size_t(std::min<int>(at + 1, ForwardRates.size() - 1))]);
+    case VideoAreaCommand::Slower: return forward(ForwardRates[std::size_t(std::max(at - 1, 0))]);
+    case VideoAreaCommand::Backward: return backward(BackwardRates.front());
+    default: return now;
+    }
+}
+
+QString speedText(engine::Speed speed)
+{
+    const QString rate = speed.rate == 0.5 ? QStringLiteral("\u00bd") : QString::number(speed.rate);
+    return (speed.backward ? QStringLiteral("Backward ") : QStringLiteral("Speed ")) + rate + QStringLiteral("\u00d7");
+}
 
 engine::Ticks90k seekTarget(engine::Ticks90k from, int seconds, engine::Ticks90k length)
 {
@@ -166,6 +235,11 @@ AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context)
     case VideoAreaCommand::TitleStart:
     case VideoAreaCommand::SeekBy:
     case VideoAreaCommand::SeekTo: return withinTitle(meaning, context);
+    case VideoAreaCommand::Faster:
+    case VideoAreaCommand::Slower:
+    case VideoAreaCommand::Backward:
+    case VideoAreaCommand::NormalSpeed:
+    case VideoAreaCommand::StepFrame: return speedKey(meaning, context);
     case VideoAreaCommand::TogglePause:
         if (context.paused)
             return of(Kind::Resume);

@@ -5,13 +5,16 @@
 // and PageDown change chapter and Home goes to the title's start. The disc's user-operation
 // mask is checked before anything moves (libdvdnav enforces none of it): seeking and Home are
 // time search (5), the chapter keys chapter search (5) and previous/next program search (6, 7),
-// pausing is pause-on (19). The desktop's seeks (SeekBy, SeekTo) are time search as the arrows
+// pausing is pause-on (19), speeds other than the normal forward scan (8), backward ones backward
+// scan (9); going back to the normal speed is always allowed. The speed keys and the frame step
+// act in a title only and not while the disc shows buttons. The desktop's seeks (SeekBy, SeekTo) are time search as the arrows
 // are, and move in the title even where a menu's buttons are on screen over it. What the disc
 // refuses, and seeking outside a title, is answered with a short message instead. A screenshot
 // is taken of whatever plays, except while the disc shows buttons: the keys are the menu's then.
 
 #include "dvd/disc/buttons.h"
 #include "dvd/engine/navreader.h"
+#include "dvd/engine/playbackspeed.h"
 #include "dvd/interactive/videoareainput.h"
 
 #include <QString>
@@ -23,6 +26,7 @@ struct KeyContext {
     engine::NavSnapshot state; // with the picture on screen
     int chapters = 0;        // of state.title
     bool paused = false;
+    engine::Speed speed;
 };
 
 struct AreaAction {
@@ -43,6 +47,8 @@ struct AreaAction {
         Screenshot, // save the picture on screen
         ToggleKeyList,
         CloseKeyList,
+        Speed,     // play at `speed`; `message` says it
+        StepFrame, // one picture on (paused)
     };
     Kind kind = Kind::Unhandled;
     dvd::ButtonAction button;
@@ -50,6 +56,7 @@ struct AreaAction {
     int chapter = 0;
     engine::Ticks90k time{0};
     int steps = 0;
+    engine::Speed speed;
     QString message;
 
     friend bool operator==(const AreaAction &, const AreaAction &) = default;
@@ -60,6 +67,14 @@ inline const QString kNotAllowed = QStringLiteral("Not allowed here");
 inline const QString kEndOfTitle = QStringLiteral("End of title");
 
 AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context);
+
+// The speeds the keys step through: forward 1/2, 1, 2, 4, 8 and 16 times, backward (a scan) 2,
+// 4, 8 and 16. `]` goes one up the forward list (from a backward scan: the normal speed), `[`
+// one down (backward: one slower, to the normal speed), Shift+[ one faster backward (from
+// forward: the slowest backward). `command` is Faster, Slower or Backward; the ends hold.
+engine::Speed nextSpeed(engine::Speed now, VideoAreaCommand command);
+// "Speed 2×", "Speed ½×", "Backward 8×"; "Speed 1×" for the normal speed.
+QString speedText(engine::Speed speed);
 
 // Where a seek by `seconds` from `from` lands in a title of `length` (zero when unknown): never
 // before its start, never within the last second (the title would end at once).

@@ -91,6 +91,10 @@ QStringList keyListLines()
         QStringLiteral("Enter, when offered\tresume where the disc was left"),
         QStringLiteral("+ / -, 0 / 9, wheel\tvolume up / down"),
         QStringLiteral("M\tmute / sound on"),
+        QStringLiteral("] / [\tfaster / slower (1/2x to 16x)"),
+        QStringLiteral("Shift+[\tscan backward, faster with each press"),
+        QStringLiteral("Backspace\tnormal speed"),
+        QStringLiteral(".\tone picture on (paused)"),
         QStringLiteral("O or I\twhere playback is, with the position bar"),
         QStringLiteral("Click on the bar\tgo to that place"),
         QStringLiteral("S\tsave the picture (Pictures/Cordalune)"),
@@ -128,6 +132,8 @@ OsdFrame Osd::frame(const OsdFacts &facts, std::int64_t nowMs) const
     }
     if (nowMs < m_messageUntil && !m_message.isEmpty())
         frame.lines << m_message;
+    if (!facts.speed.isEmpty() && !(nowMs < m_messageUntil && m_message == facts.speed))
+        frame.lines << facts.speed;
     if (facts.paused)
         frame.lines << QStringLiteral("Paused");
     return frame;

@@ -2,7 +2,8 @@
 // The on-screen display's state: what the video area shows over the picture, and until when.
 // For about two seconds after each change (or on demand) the place in the disc - "Title 1 ·
 // Chapter 3" and "0:12:05 / 1:32:40" with the position bar under them - and one message line ("Audio: English (AC-3 2.0)",
-// "Volume 40 %", "Not allowed here"); "Paused" for as long as playback is paused; the key list
+// "Volume 40 %", "Not allowed here"); "Paused" for as long as playback is paused, the speed for as
+// long as it is not the normal one; the key list
 // while it is asked for. In a menu that shows buttons only the message and "Paused" are shown,
 // never the place, so that the disc's buttons stay clear.
 //
@@ -33,6 +34,7 @@ struct OsdFacts {
     engine::Ticks90k length{0};
     std::vector<engine::Ticks90k> chapterStarts; // chapter n at [n - 1]
     bool paused = false;
+    QString speed; // "Speed 2×" while not at the normal speed, else empty
 };
 
 // What to draw now. Empty when nothing: then the display costs nothing to paint.

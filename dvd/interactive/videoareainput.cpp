@@ -30,6 +30,13 @@ KeyMeaning keyMeaning(int key, Qt::KeyboardModifiers modifiers, bool fullScreen,
     case Qt::Key_S: return {VideoAreaCommand::Screenshot};
     case Qt::Key_Question:
     case Qt::Key_F1: return {VideoAreaCommand::ToggleKeyList};
+    case Qt::Key_BracketRight: return {VideoAreaCommand::Faster};
+    case Qt::Key_BracketLeft:
+        // Shift+[ is { on most layouts, [ with Shift held where the layout reports it so.
+        return modifiers & Qt::ShiftModifier ? KeyMeaning{VideoAreaCommand::Backward} : KeyMeaning{VideoAreaCommand::Slower};
+    case Qt::Key_BraceLeft: return {VideoAreaCommand::Backward};
+    case Qt::Key_Backspace: return {VideoAreaCommand::NormalSpeed};
+    case Qt::Key_Period: return {VideoAreaCommand::StepFrame};
     case Qt::Key_Escape:
         if (keyList)
             return {VideoAreaCommand::CloseKeyList};

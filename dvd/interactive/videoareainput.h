@@ -5,7 +5,8 @@
 // toggles full screen, Escape leaves it (or closes the key list); Left/Right seek 10 s,
 // Up/Down 60 s, PageUp/PageDown change chapter, Home goes to the title's start; + and - (or 0
 // and 9) change the volume, M mutes; O or I shows where playback is; S saves a screenshot; ? or
-// F1 lists the keys.
+// F1 lists the keys; ] and [ step the speed up and down, Shift+[ scans backward, Backspace is
+// the normal speed again, . steps one picture while paused.
 // Anything else is left to the widget's parents.
 
 #include <QKeyEvent>
@@ -36,6 +37,11 @@ enum class VideoAreaCommand {
     Screenshot,
     ToggleKeyList,
     CloseKeyList,
+    Faster,      // ]: the next speed forward
+    Slower,      // [: the speed before it (a backward scan: slower backward)
+    Backward,    // Shift+[ ({): scan backward, faster with each press
+    NormalSpeed, // Backspace
+    StepFrame,   // .: one picture on while paused
 };
 
 struct KeyMeaning {

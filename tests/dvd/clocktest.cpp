@@ -112,3 +112,35 @@ TEST(Clock, SoundAnchorsAJumpWhenNoPictureComes)
         EXPECT_TRUE(clock.set(Ticks90k(300), 2));
     }
 }
+
+TEST(Clock, RunsAtItsRateFromThePositionWhereTheRateChanged)
+{
+    // A rate change must not move the position (no jump of the picture), only how fast it runs
+    // from there on; pause keeps it standing at any rate.
+    struct Step {
+        double rate;
+        std::chrono::milliseconds elapsed;
+        bool paused;
+        std::int64_t expected; // position after the step, 90 kHz ticks
+    };
+    const Step steps[] = {
+        {1.0, 1000ms, false, 90000},  {2.0, 0ms, false, 90000},     {2.0, 500ms, false, 180000},
+        {0.5, 1000ms, false, 225000}, {0.5, 1000ms, true, 225000},  {2.0, 1000ms, true, 225000},
+        {2.0, 250ms, false, 270000},  {1.0, 100ms, false, 279000},
+    };
+    FakeTime time;
+    Clock clock(time.source());
+    clock.set(Ticks90k(0), 1);
+    for (const Step &step : steps) {
+        clock.setPaused(step.paused);
+        clock.setRate(step.rate);
+        time.now += step.elapsed;
+        EXPECT_EQ(clock.position(1), Ticks90k(step.expected)) << "rate " << step.rate << " for " << step.elapsed.count() << " ms";
+        EXPECT_EQ(clock.rate(), step.rate);
+    }
+    // Setting it at a rate other than 1 runs on from the new position at that rate.
+    clock.setRate(2.0);
+    clock.set(Ticks90k(900000), 1);
+    time.now += 100ms;
+    EXPECT_EQ(clock.position(1), Ticks90k(900000 + 18000));
+}

@@ -89,8 +89,8 @@ protected:
         };
         options.playerSettings = [settings = row.settings] { return settings; };
         options.locale = QLocale(QString::fromLatin1(row.locale));
-        if (throughReaderProcess())
-            options.readerProgram = QStringLiteral(CORDALUNE_READER_PROGRAM);
+        // The reader process is the default; the rows run on the in-process reader too.
+        options.readerProgram = throughReaderProcess() ? QStringLiteral(CORDALUNE_READER_PROGRAM) : QString();
         control = std::make_unique<DvdEngineControl>(nullptr, options);
         control->resize(640, 480);
     }

@@ -3,6 +3,7 @@
 // frozen picture.
 
 #include "tests/support/controlfixture.h"
+#include "dvd/engine/readerprogram.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,28 @@ std::multiset<std::string> threadNames()
         QFile comm(QString::fromStdString((task.path() / "comm").string()));
         if (comm.open(QIODevice::ReadOnly))
             names.insert(comm.readAll().trimmed().toStdString());
+    }
+    return names;
+}
+
+// The names of the threads of this process's children (the reader process).
+std::multiset<std::string> childThreadNames()
+{
+    std::multiset<std::string> names;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        QFile children(QString::fromStdString((task.path() / "children").string()));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            if (pid.trimmed().isEmpty())
+                continue;
+            std::error_code error;
+            for (const auto &childTask : std::filesystem::directory_iterator("/proc/" + pid.trimmed().toStdString() + "/task", error)) {
+                QFile comm(QString::fromStdString((childTask.path() / "comm").string()));
+                if (comm.open(QIODevice::ReadOnly))
+                    names.insert(comm.readAll().trimmed().toStdString());
+            }
+        }
     }
     return names;
 }
@@ -61,8 +84,11 @@ protected:
 TEST_P(WorkerThreadNames, EveryWorkerCarriesItsName)
 {
     const std::multiset<std::string> before = threadNames();
-    for (const char *name : {"reader", "video", "audio", "presenter", "sound"})
+    for (const char *name : {"reader", "reader-channel", "video", "audio", "presenter", "sound"})
         EXPECT_EQ(before.count(name), 0u) << name << " before Play: " << describe(before);
+    // With the reader process (the default) the reader thread is that process's; here its
+    // channel thread takes what it sends.
+    const bool readerProcess = !engine::readerProgram().isEmpty();
 
     play("plain");
     ASSERT_TRUE(showsColour(fixtures::plain::chapters[0].colour));
@@ -74,8 +100,12 @@ TEST_P(WorkerThreadNames, EveryWorkerCarriesItsName)
         names = threadNames();
         return names.count("sound") == 1;
     }, 5s);
-    for (const char *name : {"reader", "video", "audio", "presenter", "sound"})
+    for (const char *name : {readerProcess ? "reader-channel" : "reader", "video", "audio", "presenter", "sound"})
         EXPECT_EQ(names.count(name), 1u) << name << ": " << describe(names);
+    if (readerProcess) {
+        const std::multiset<std::string> reader = childThreadNames();
+        EXPECT_EQ(reader.count("reader"), 1u) << "the reader process: " << describe(reader);
+    }
 
     control->Stop();
     control.reset();

@@ -282,3 +282,121 @@ TEST(VideoAreaKeyCommands, WheelCountsWholeNotches)
 }
 
 } // namespace
+
+namespace {
+
+AreaAction speedAction(double rate, bool backward = false)
+{
+    AreaAction a = kind(Kind::Speed);
+    a.speed = {rate, backward};
+    a.message = interactive::speedText(a.speed);
+    return a;
+}
+
+AreaAction pressWith(int key, Qt::KeyboardModifiers modifiers, const interactive::KeyContext &context)
+{
+    return interactive::decideKey(interactive::keyMeaning(key, modifiers, false), context);
+}
+
+} // namespace
+
+TEST(VideoAreaKeyCommands, TheSpeedKeysStepThroughTheSpeedsAndHoldAtTheEnds)
+{
+    using interactive::VideoAreaCommand;
+    using engine::Speed;
+    struct Case {
+        Speed from;
+        VideoAreaCommand command;
+        Speed want;
+    };
+    const Speed normal{};
+    const Case cases[] = {
+        {normal, VideoAreaCommand::Faster, {2}},
+        {{2}, VideoAreaCommand::Faster, {4}},
+        {{4}, VideoAreaCommand::Faster, {8}},
+        {{8}, VideoAreaCommand::Faster, {16}},
+        {{16}, VideoAreaCommand::Faster, {16}},
+        {{16}, VideoAreaCommand::Slower, {8}},
+        {{2}, VideoAreaCommand::Slower, normal},
+        {normal, VideoAreaCommand::Slower, {0.5}},
+        {{0.5}, VideoAreaCommand::Slower, {0.5}},
+        {{0.5}, VideoAreaCommand::Faster, normal},
+        {normal, VideoAreaCommand::Backward, {2, true}},
+        {{8}, VideoAreaCommand::Backward, {2, true}},
+        {{2, true}, VideoAreaCommand::Backward, {4, true}},
+        {{8, true}, VideoAreaCommand::Backward, {16, true}},
+        {{16, true}, VideoAreaCommand::Backward, {16, true}},
+        {{16, true}, VideoAreaCommand::Slower, {8, true}},
+        {{2, true}, VideoAreaCommand::Slower, normal},
+        {{8, true}, VideoAreaCommand::Faster, normal},
+        {{3}, VideoAreaCommand::Faster, {2}}, // not one of the list: stepped from the normal speed
+    };
+    for (const Case &c : cases) {
+        const Speed got = interactive::nextSpeed(c.from, c.command);
+        EXPECT_EQ(got, c.want) << "from " << c.from.rate << (c.from.backward ? " back" : "") << " command " << int(c.command)
+                               << ": got " << got.rate << (got.backward ? " back" : "");
+    }
+}
+
+TEST(VideoAreaKeyCommands, SpeedKeysInEachState)
+{
+    const interactive::KeyContext title = inTitle();
+    interactive::KeyContext fast = inTitle();
+    fast.speed = {8};
+    interactive::KeyContext paused = inTitle();
+    paused.paused = true;
+    interactive::KeyContext noForward = inTitle();
+    dvd::setProhibited(noForward.state.restrictions, int(UserOperation::ForwardScan));
+    interactive::KeyContext noBackward = inTitle();
+    dvd::setProhibited(noBackward.state.restrictions, int(UserOperation::BackwardScan));
+    interactive::KeyContext noBackwardScanning = noBackward;
+    noBackwardScanning.speed = {4, true};
+    interactive::KeyContext noPause = inTitle();
+    dvd::setProhibited(noPause.state.restrictions, int(UserOperation::PauseOn));
+    interactive::KeyContext menu;
+    menu.playing = true;
+    menu.state = basicTitleMenu(1);
+    interactive::KeyContext firstPlay;
+    firstPlay.playing = true;
+    firstPlay.state.domain = engine::NavDomain::FirstPlay;
+    interactive::KeyContext stopped;
+
+    const QString notAllowed = interactive::kNotAllowed;
+    struct Case {
+        const char *state;
+        const interactive::KeyContext &context;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        AreaAction want;
+    };
+    const Case cases[] = {
+        {"title", title, Qt::Key_BracketRight, Qt::NoModifier, speedAction(2)},
+        {"title", title, Qt::Key_BracketLeft, Qt::NoModifier, speedAction(0.5)},
+        {"title", title, Qt::Key_BraceLeft, Qt::ShiftModifier, speedAction(2, true)},
+        {"title", title, Qt::Key_BracketLeft, Qt::ShiftModifier, speedAction(2, true)},
+        {"title", title, Qt::Key_Backspace, Qt::NoModifier, kind(Kind::None)},
+        {"title", title, Qt::Key_Period, Qt::NoModifier, kind(Kind::Pause)},
+        {"8x", fast, Qt::Key_Backspace, Qt::NoModifier, speedAction(1)},
+        {"8x", fast, Qt::Key_BracketRight, Qt::NoModifier, speedAction(16)},
+        {"paused", paused, Qt::Key_Period, Qt::NoModifier, kind(Kind::StepFrame)},
+        {"paused", paused, Qt::Key_BracketRight, Qt::NoModifier, speedAction(2)},
+        {"no forward scan", noForward, Qt::Key_BracketRight, Qt::NoModifier, message(notAllowed)},
+        {"no forward scan", noForward, Qt::Key_BracketLeft, Qt::NoModifier, message(notAllowed)},
+        {"no forward scan", noForward, Qt::Key_BraceLeft, Qt::ShiftModifier, speedAction(2, true)},
+        {"no backward scan", noBackward, Qt::Key_BraceLeft, Qt::ShiftModifier, message(notAllowed)},
+        {"no backward scan", noBackward, Qt::Key_BracketRight, Qt::NoModifier, speedAction(2)},
+        {"no backward scan, scanning back", noBackwardScanning, Qt::Key_Backspace, Qt::NoModifier, speedAction(1)},
+        {"no pause", noPause, Qt::Key_Period, Qt::NoModifier, message(notAllowed)},
+        {"menu with buttons", menu, Qt::Key_BracketRight, Qt::NoModifier, kind(Kind::None)},
+        {"menu with buttons", menu, Qt::Key_BraceLeft, Qt::ShiftModifier, kind(Kind::None)},
+        {"menu with buttons", menu, Qt::Key_Period, Qt::NoModifier, kind(Kind::None)},
+        {"first play", firstPlay, Qt::Key_BracketRight, Qt::NoModifier, message(notAllowed)},
+        {"stopped", stopped, Qt::Key_BracketRight, Qt::NoModifier, kind(Kind::None)},
+        {"title, with Control", title, Qt::Key_BracketRight, Qt::ControlModifier, kind(Kind::Unhandled)},
+    };
+    for (const Case &c : cases) {
+        const AreaAction got = pressWith(c.key, c.modifiers, c.context);
+        EXPECT_EQ(got, c.want) << c.state << " key " << std::hex << c.key << ": kind " << int(got.kind) << " "
+                               << got.message.toStdString() << " " << got.speed.rate;
+    }
+}

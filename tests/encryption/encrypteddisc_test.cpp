@@ -6,6 +6,9 @@
 
 #include "tests/support/controlfixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <dlfcn.h>
 
 namespace {
@@ -15,7 +18,8 @@ QString scrambledCopy() { return QStringLiteral(CORDALUNE_SCRAMBLED_DISC); }
 // The libdvdcss this process would load, or null.
 void *loadableLibdvdcss() { return ::dlopen("libdvdcss.so.2", RTLD_LAZY); }
 
-int descrambledByDouble()
+// Sectors the double descrambled in this process (-1: it is not loaded here).
+int descrambledHere()
 {
     void *library = ::dlopen("libdvdcss.so.2", RTLD_LAZY | RTLD_NOLOAD);
     if (!library)
@@ -26,6 +30,26 @@ int descrambledByDouble()
     ::dlclose(library);
     return result;
 }
+
+// The same counted by the reader process, which reads the disc: the double keeps its count in
+// $CORDALUNE_DOUBLE_COUNT_FILE (0 while nothing was descrambled).
+class CountFile {
+public:
+    CountFile() : m_path(m_dir.filePath(QStringLiteral("descrambled")))
+    {
+        qputenv("CORDALUNE_DOUBLE_COUNT_FILE", QFile::encodeName(m_path));
+    }
+    ~CountFile() { qunsetenv("CORDALUNE_DOUBLE_COUNT_FILE"); }
+    int count() const
+    {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
 
 class EncryptedDisc : public PlayingControl {
 protected:
@@ -54,6 +78,7 @@ TEST_F(WithLibdvdcss, TheScrambledCopyPlaysWithPictureAndSound)
     ASSERT_TRUE(::dlsym(library, "cordalune_double_descrambled_sectors")) << "a libdvdcss other than the test double was found";
     ::dlclose(library);
 
+    const CountFile readerCount;
     control->setDVDDirectory(scrambledCopy());
     ASSERT_NO_THROW(control->Play()) << control->errorLine().toStdString();
     const fixtures::Title &title = fixtures::kPlain.titles[0];
@@ -62,8 +87,9 @@ TEST_F(WithLibdvdcss, TheScrambledCopyPlaysWithPictureAndSound)
     EXPECT_EQ(hearTone(tone, std::array{tone, 880, 1000}), tone);
     EXPECT_TRUE(showsColour(title.chapters[1].colour)) << "the second chapter never showed";
     EXPECT_TRUE(control->errorLine().isEmpty()) << control->errorLine().toStdString();
-    // libdvdread's reads went through the double, which had scrambled sectors to undo.
-    EXPECT_GT(descrambledByDouble(), 0);
+    // libdvdread's reads went through the double, which had scrambled sectors to undo (in the
+    // reader process, or here when the disc is read on a thread of this one).
+    EXPECT_GT(std::max(descrambledHere(), 0) + readerCount.count(), 0);
 }
 
 TEST_F(WithLibdvdcss, ADiscItCannotDecryptIsNamed)

@@ -4,13 +4,16 @@
 // for the old interface, so this one has none) and dvdcss_error. It behaves as libdvdcss does on
 // a folder copy: reads the file it was opened on and, with DVDCSS_READ_DECRYPT, undoes the toy
 // scrambling of toy_scramble.py sector by sector and clears the scrambling bits. With
-// CORDALUNE_DOUBLE_WITHOUT_KEYS set it finds no keys and delivers the sectors as they are.
+// CORDALUNE_DOUBLE_WITHOUT_KEYS set it finds no keys and delivers the sectors as they are. The
+// player reads the disc in its reader process: with CORDALUNE_DOUBLE_COUNT_FILE set, the count of
+// descrambled sectors is kept in that file too, for the test to read from its own process.
 // libdvdread calls it from whichever thread reads the disc; the handle table is locked.
 
 #include "toyscramble.h"
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -38,6 +41,21 @@ struct Handle {
 std::mutex tableLock;
 std::vector<std::unique_ptr<Handle>> table; // guarded by tableLock
 std::atomic<int> descrambledSectors{0};
+
+void keepCount(int count)
+{
+    const char *path = std::getenv("CORDALUNE_DOUBLE_COUNT_FILE");
+    if (!path)
+        return;
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    // A fixed width, so that a shorter number never leaves digits of a longer one behind.
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%12d\n", count);
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text, std::size_t(length), 0);
+    ::close(fd);
+}
 
 } // namespace
 
@@ -103,10 +121,13 @@ __attribute__((visibility("default"))) int dvdcss_read(dvdcss_t handle, void *bu
     const int whole = int(got / toyscramble::kSector);
     // A disc whose keys cannot be found is read scrambled, as the real library leaves it.
     if ((flags & kReadDecrypt) && !std::getenv("CORDALUNE_DOUBLE_WITHOUT_KEYS")) {
+        int descrambled = 0;
         for (int i = 0; i < whole; ++i) {
             if (toyscramble::descramble(bytes + std::size_t(i) * toyscramble::kSector))
-                ++descrambledSectors;
+                ++descrambled;
         }
+        if (descrambled > 0)
+            keepCount(descrambledSectors += descrambled);
     }
     return whole;
 }

@@ -42,7 +42,7 @@ programdir="$prefix/opt/cordalune"
 "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
 
 # --- the installed layout ---
-for f in bin/cordalune opt/cordalune/cordalune; do
+for f in bin/cordalune opt/cordalune/cordalune opt/cordalune/cordalune-reader; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as an executable"
 done
 entry="$prefix/share/applications/cordalune.desktop"
@@ -266,11 +266,14 @@ if [ -n "$disc" ]; then
   box=$(wait_window cordalune) || fail "play: Play showed no message box with the directory"
   press_return "$box"
   seen=$(disc_shown "$id") || fail "play: the video area never showed the disc (share of red or blue: $seen)"
+  # The disc is read by the reader process installed beside the program.
+  readers=$(ps -o args= --ppid "$pid" || true)
+  grep -qF "$programdir/cordalune-reader " <<<"$readers" || fail "play: the disc is not read by $programdir/cordalune-reader (children: $readers)"
   click_close "$id"
   wait_exit "$pid" || fail "play: Close did not end the program"
   grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini") ||
     fail "play: the disc folder was not kept: $(cat "$programdir/Cordalune.ini")"
-  echo "ok: Play shows the disc in the video area (share of its colours: $seen)"
+  echo "ok: Play shows the disc in the video area (share of its colours: $seen), read by the installed cordalune-reader"
 fi
 
 # --- SIGINT before any Play (Ctrl+C in a terminal): closes as Close does, settings written ---

@@ -13,14 +13,20 @@
 
 #include "dvd/engine/engine.h"
 #include "platform/offthread/lingeringthreads.h"
+#include "dvd/engine/readerprocess.h"
 #include "fixtures.h"
 #include "player/navigationmenu.h"
+#include "player/player.h"
+#include "settings/inifile.h"
+#include "tests/support/recordingdialogs.h"
+#include "dvd/engine/audiooutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -44,6 +50,22 @@ void pumpFor(std::chrono::milliseconds time)
     elapsed.start();
     reliability::pumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + 1s);
 }
+
+// The drive's faults are interposed in this executable, so the disc is read on a thread here
+// (the in-process reader), but for the rows below that start the reader with the same seam
+// linked in (ReaderWithTheSeam).
+class ReadInThisProcess : public ::testing::Environment {
+public:
+    void SetUp() override { engine::setReaderProgram(QString()); }
+};
+[[maybe_unused]] ::testing::Environment *const readInThisProcess = ::testing::AddGlobalTestEnvironment(new ReadInThisProcess);
+
+// For one row: the reader process, built with the interposed calls (it sees the rules given
+// through $FAULTYDRIVE_GONE_FILE).
+struct ReaderWithTheSeam {
+    ReaderWithTheSeam() { engine::setReaderProgram(QStringLiteral(CORDALUNE_FAULTY_READER)); }
+    ~ReaderWithTheSeam() { engine::setReaderProgram(QString()); }
+};
 
 // The drive's rules hold for the process: each test starts and ends with none.
 struct ClearedRules {
@@ -349,7 +371,7 @@ TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
     QTemporaryDir shared;
     const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
     ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
-    ::setenv("CORDALUNE_READER", CORDALUNE_FAULTY_READER, 1);
+    ReaderWithTheSeam reader;
     const QString disc = fixtures::fixtureDir("plain");
     {
         LoopWatch loop;
@@ -376,12 +398,61 @@ TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
         EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
         control.Stop();
     }
-    ::unsetenv("CORDALUNE_READER");
     ::unsetenv("FAULTYDRIVE_GONE_FILE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DiscGone, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "PlayWhileGone" : "PlayOnceBack"); });
+
+// The same in the program's window: the disc pulled while its title plays, the line in words,
+// Play once it is back (the button, its message box answered), and Close writes the settings.
+TEST(DiscGoneInTheWindow, CloseWritesTheSettings)
+{
+    ClearedRules rules;
+    reliability::Watchdog watchdog("DiscGoneInTheWindow", reliability::hangLimit(90s));
+    QTemporaryDir shared;
+    const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
+    ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    ReaderWithTheSeam reader;
+    RecordingDialogs dialogs;
+    const QString disc = fixtures::fixtureDir("plain");
+    const QString settings = QDir(shared.path()).filePath(QStringLiteral("Cordalune.ini"));
+    engine::LatestFrameSink sink;
+    DvdEngineControl *control = nullptr;
+    const DvdControlFactory factory = [&](QWidget *parent) -> DvdControl * {
+        DvdEngineControl::Options options;
+        options.observer = &sink;
+        options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+            return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
+        };
+        return control = new DvdEngineControl(parent, options);
+    };
+    {
+        TForm1 form(factory, settings, shared.path() + QLatin1Char('/'));
+        form.show();
+        ASSERT_NE(control, nullptr);
+        const auto playAndSee = [&] {
+            const std::uint64_t before = sink.state().presented;
+            form.SBtnPlayClick(form.SBtnPlay);
+            return reliability::pumpUntil([&] { return sink.state().presented > before; }, reliability::hangLimit(20s));
+        };
+        form.DVDDir = disc + QLatin1Char('/');
+        ASSERT_TRUE(playAndSee());
+        faultydrive_disc_gone(QFile::encodeName(disc).constData());
+        watchdog.phase("waiting for the end");
+        ASSERT_TRUE(reliability::pumpUntil([&] { return control->engine() == nullptr; }, reliability::hangLimit(30s)));
+        EXPECT_EQ(control->errorLine().toStdString(), "The disc was removed or can no longer be read");
+        watchdog.phase("Play once it is back");
+        faultydrive_clear();
+        EXPECT_TRUE(playAndSee());
+        EXPECT_TRUE(control->errorLine().isEmpty()) << qPrintable(control->errorLine());
+        watchdog.phase("Close");
+        form.close();
+    }
+    ::unsetenv("FAULTYDRIVE_GONE_FILE");
+    EXPECT_EQ(IniFile(settings).readString(QStringLiteral("Option"), QStringLiteral("DVDDirectory"), {}), disc + QLatin1Char('/'));
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << qPrintable(dialogs.errors().join(QLatin1Char('\n')));
+}
 
 } // namespace
 

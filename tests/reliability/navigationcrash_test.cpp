@@ -3,12 +3,19 @@
 // down with the library; the player says so in words, and Stop, Play of a good disc and
 // destruction work afterwards. The player process's own heap is checked by the sanitizer build.
 
+#include "dvd/dvdenginecontrol.h"
+#include "dvd/engine/audiooutput.h"
+#include "dvd/engine/readerprocess.h"
+#include "player/player.h"
+#include "settings/inifile.h"
+#include "tests/support/recordingdialogs.h"
 #include "playerprobe.h"
 #include "watchdog.h"
 
 #include "fixtures.h"
 
 #include <QDir>
+#include <QToolButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -92,7 +99,8 @@ const CrashCase Cases[] = {
 
 class NavigationCrash : public ::testing::TestWithParam<CrashCase> {
 protected:
-    static void SetUpTestSuite() { ::setenv("CORDALUNE_READER", CORDALUNE_READER_PROGRAM, 1); }
+    // The default already; said here because these rows are about the reader process.
+    static void SetUpTestSuite() { engine::setReaderProgram(QStringLiteral(CORDALUNE_READER_PROGRAM)); }
 };
 
 // Thread counts return to the baseline once every engine thread is joined.
@@ -156,15 +164,43 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NavigationCrash, ::testing::ValuesIn(Cases),
                              return name;
                          });
 
+// A fresh mutant of basic's IFO/BUP pair in `folder` (changed bytes, or a cut and changed bytes),
+// from `random`; what was done, in words.
+std::string mutate(const QString &folder, std::mt19937 &random)
+{
+    const char *ifo = random() % 2 ? "VIDEO_TS.IFO" : "VTS_01_0.IFO";
+    const bool cut = random() % 4 == 0;
+    const int size = int(QFile(QDir(folder).filePath(QString::fromLatin1(ifo))).size());
+    const int cutAt = int(random() % unsigned(size));
+    std::vector<std::pair<int, char>> changes;
+    for (int n = 1 + int(random() % 16); n > 0; --n)
+        changes.emplace_back(int(random() % unsigned(std::min(size, 4096))), char(random() % 256));
+    changeWithBackup(folder, QString::fromLatin1(ifo), [&](QByteArray &bytes) {
+        if (cut)
+            bytes.truncate(cutAt);
+        for (const auto &[at, value] : changes)
+            if (at < bytes.size())
+                bytes[at] = value;
+    });
+    return std::string(ifo) + (cut ? " cut" : " changed");
+}
+
+// The seed for a run of mutants: $CORDALUNE_MUTANT_SEED, or a fresh one (printed either way).
+unsigned mutantSeed()
+{
+    const QByteArray given = qgetenv("CORDALUNE_MUTANT_SEED");
+    return given.isEmpty() ? std::random_device{}() : unsigned(given.toUInt());
+}
+
 // Fresh mutants of basic's IFO/BUP pairs (changed bytes or a cut, seeded: the seed and the row
 // are printed): Play, then title 1 from the menu, then Stop; the player lives through every one
 // and plays a good disc after them. $CORDALUNE_MUTANTS sets how many (a few by default; a few
 // hundred for a sweep under the sanitizer build).
 TEST(NavigationMutants, ThePlayerOutlivesEveryOne)
 {
-    ::setenv("CORDALUNE_READER", CORDALUNE_READER_PROGRAM, 1);
+    engine::setReaderProgram(QStringLiteral(CORDALUNE_READER_PROGRAM));
     const int count = std::max(1, std::atoi(qgetenv("CORDALUNE_MUTANTS").isEmpty() ? "4" : qgetenv("CORDALUNE_MUTANTS").constData()));
-    const unsigned seed = qgetenv("CORDALUNE_MUTANT_SEED").isEmpty() ? std::random_device{}() : unsigned(qgetenv("CORDALUNE_MUTANT_SEED").toUInt());
+    const unsigned seed = mutantSeed();
     std::printf("mutant seed %u, %d mutants\n", seed, count);
     std::mt19937 random(seed);
     reliability::Watchdog watchdog("mutants", reliability::hangLimit(std::chrono::seconds(60 + 30 * count)));
@@ -174,23 +210,10 @@ TEST(NavigationMutants, ThePlayerOutlivesEveryOne)
     int lines = 0;
     for (int i = 0; i < count; ++i) {
         const QString folder = copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
-        const char *ifo = random() % 2 ? "VIDEO_TS.IFO" : "VTS_01_0.IFO";
-        const bool cut = random() % 4 == 0;
-        const int size = int(QFile(QDir(folder).filePath(QString::fromLatin1(ifo))).size());
-        const int cutAt = int(random() % unsigned(size));
-        std::vector<std::pair<int, char>> changes;
-        for (int n = 1 + int(random() % 16); n > 0; --n)
-            changes.emplace_back(int(random() % unsigned(std::min(size, 4096))), char(random() % 256));
-        changeWithBackup(folder, QString::fromLatin1(ifo), [&](QByteArray &bytes) {
-            if (cut)
-                bytes.truncate(cutAt);
-            for (const auto &[at, value] : changes)
-                if (at < bytes.size())
-                    bytes[at] = value;
-        });
+        const std::string what = mutate(folder, random);
         watchdog.phase("mutant " + std::to_string(i));
         const QString line = lineInWords(player, folder, 1, 3s);
-        std::printf("mutant %d: %s %s: %s\n", i, ifo, cut ? "cut" : "changed", qPrintable(line.isEmpty() ? QStringLiteral("(played)") : line));
+        std::printf("mutant %d: %s: %s\n", i, what.c_str(), qPrintable(line.isEmpty() ? QStringLiteral("(played)") : line));
         lines += line.isEmpty() ? 0 : 1;
         player.stop();
     }
@@ -198,6 +221,71 @@ TEST(NavigationMutants, ThePlayerOutlivesEveryOne)
     watchdog.phase("a good disc");
     EXPECT_EQ(player.play(good, 20s), Outcome::Played);
     player.stop();
+}
+
+// The same through the program's own window, as a viewer meets it: a VIDEO_TS.IFO cut short and
+// a few fresh mutants, each played with the Play button (its message box answered) and stopped
+// with Stop; then a good disc plays, and Close writes the settings, naming that disc.
+TEST(NavigationMutants, TheWindowPlaysAGoodDiscAfterThemAndCloseWritesTheSettings)
+{
+    engine::setReaderProgram(QStringLiteral(CORDALUNE_READER_PROGRAM));
+    const int count = 3;
+    const unsigned seed = mutantSeed();
+    std::printf("mutant seed %u, %d mutants\n", seed, count);
+    std::mt19937 random(seed);
+    reliability::Watchdog watchdog("mutants in the window", reliability::hangLimit(std::chrono::seconds(60 + 30 * count)));
+    RecordingDialogs dialogs;
+    QTemporaryDir temporary;
+    const QString good = copyFixture("plain", temporary.path() + QStringLiteral("/good"));
+    const QString settings = QDir(temporary.path()).filePath(QStringLiteral("Cordalune.ini"));
+    engine::LatestFrameSink sink;
+    DvdEngineControl *control = nullptr;
+    const DvdControlFactory factory = [&](QWidget *parent) -> DvdControl * {
+        DvdEngineControl::Options options;
+        options.observer = &sink;
+        options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+            return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
+        };
+        return control = new DvdEngineControl(parent, options);
+    };
+    {
+        TForm1 form(factory, settings, temporary.path() + QLatin1Char('/'));
+        form.show();
+        ASSERT_NE(control, nullptr);
+        const auto played = [&](const QString &folder) {
+            const std::uint64_t before = sink.state().presented;
+            form.DVDDir = folder + QLatin1Char('/');
+            form.SBtnPlayClick(form.SBtnPlay);
+            return reliability::pumpUntil([&] { return sink.state().presented > before || !control->errorLine().isEmpty(); },
+                                          reliability::hangLimit(20s));
+        };
+        // First one that crashes libdvdread whatever the seed (a double free as it fails to open).
+        const QString crashing = copyFixture("basic", temporary.path() + QStringLiteral("/vmg-cut"));
+        changeWithBackup(crashing, QStringLiteral("VIDEO_TS.IFO"), cutAt(2400));
+        watchdog.phase("the VIDEO_TS.IFO cut short");
+        EXPECT_TRUE(played(crashing));
+        EXPECT_EQ(control->errorLine().toStdString(), VmgDamaged);
+        form.SBtnPlayClick(form.SBtnStop);
+        for (int i = 0; i < count; ++i) {
+            const QString folder = copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
+            const std::string what = mutate(folder, random);
+            watchdog.phase("mutant " + std::to_string(i));
+            EXPECT_TRUE(played(folder)) << what << ": neither a picture nor a line in words";
+            std::printf("mutant %d: %s: %s\n", i, what.c_str(),
+                        qPrintable(control->errorLine().isEmpty() ? QStringLiteral("(played)") : control->errorLine()));
+            form.SBtnPlayClick(form.SBtnStop);
+        }
+        watchdog.phase("a good disc");
+        const std::uint64_t before = sink.state().presented;
+        form.DVDDir = good + QLatin1Char('/');
+        form.SBtnPlayClick(form.SBtnPlay);
+        EXPECT_TRUE(reliability::pumpUntil([&] { return sink.state().presented > before; }, reliability::hangLimit(20s)));
+        EXPECT_TRUE(control->errorLine().isEmpty()) << qPrintable(control->errorLine());
+        watchdog.phase("Close");
+        form.close();
+    }
+    EXPECT_EQ(IniFile(settings).readString(QStringLiteral("Option"), QStringLiteral("DVDDirectory"), {}), good + QLatin1Char('/'));
+    EXPECT_TRUE(dialogs.errors().isEmpty()) << qPrintable(dialogs.errors().join(QLatin1Char('\n')));
 }
 
 } // namespace
