@@ -2,6 +2,7 @@
 
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/filterchain.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,27 +41,12 @@ bool AudioTempo::configure()
         return false;
     m_graph->nb_threads = 1;
     const QByteArray args = QStringLiteral("sample_rate=%1:sample_fmt=s16:channel_layout=stereo:time_base=1/%1").arg(OutputRate).toLatin1();
-    int rc = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("abuffer"), "in", args.constData(), nullptr, m_graph.get());
-    if (rc >= 0)
-        rc = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, m_graph.get());
-    AVFilterInOut *outputs = avfilter_inout_alloc();
-    AVFilterInOut *inputs = avfilter_inout_alloc();
-    if (rc >= 0 && outputs && inputs) {
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = m_source;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = m_sink;
-        // aformat holds the output to what the device is fed, whatever atempo works in.
-        const QByteArray filter = QStringLiteral("atempo=tempo=%1,aformat=sample_fmts=s16:channel_layouts=stereo:sample_rates=%2")
-                                      .arg(m_rate, 0, 'f', 4)
-                                      .arg(OutputRate)
-                                      .toLatin1();
-        rc = avfilter_graph_parse_ptr(m_graph.get(), filter.constData(), &inputs, &outputs, nullptr);
-    }
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (rc >= 0)
-        rc = avfilter_graph_config(m_graph.get(), nullptr);
+    // aformat holds the output to what the device is fed, whatever atempo works in.
+    const QByteArray filter = QStringLiteral("atempo=tempo=%1,aformat=sample_fmts=s16:channel_layouts=stereo:sample_rates=%2")
+                                  .arg(m_rate, 0, 'f', 4)
+                                  .arg(OutputRate)
+                                  .toLatin1();
+    const int rc = linkFilterChain(m_graph.get(), "abuffer", args.constData(), "abuffersink", filter.constData(), &m_source, &m_sink);
     if (rc < 0) {
         qCWarning(lcAudio) << "cannot make the sound speed graph:" << avErrorText(rc);
         reset();

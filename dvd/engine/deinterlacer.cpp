@@ -1,6 +1,7 @@
 #include "dvd/engine/deinterlacer.h"
 
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/filterchain.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -25,28 +26,11 @@ bool Deinterlacer::configure(const AVFrame *frame)
     const QByteArray args = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/90000:pixel_aspect=%4/%5")
                                 .arg(frame->width).arg(frame->height).arg(frame->format).arg(sar.num).arg(sar.den)
                                 .toLatin1();
-    int rc = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in", args.constData(), nullptr, m_graph.get());
-    if (rc >= 0)
-        rc = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get());
-    AVFilterInOut *outputs = avfilter_inout_alloc();
-    AVFilterInOut *inputs = avfilter_inout_alloc();
-    if (rc >= 0 && outputs && inputs) {
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = m_source;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = m_sink;
-        // Only pictures flagged interlaced are touched.
-        const QByteArray filter = QByteArray(m_settings.filter == Filter::Yadif ? "yadif" : "bwdif")
-                                  + (m_settings.rate == Rate::Field ? "=mode=send_field" : "=mode=send_frame")
-                                  + ":parity=auto:deint=interlaced";
-        rc = avfilter_graph_parse_ptr(m_graph.get(), filter.constData(), &inputs, &outputs, nullptr);
-        if (rc >= 0)
-            rc = avfilter_graph_config(m_graph.get(), nullptr);
-    } else if (rc >= 0) {
-        rc = AVERROR(ENOMEM);
-    }
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
+    // Only pictures flagged interlaced are touched.
+    const QByteArray filter = QByteArray(m_settings.filter == Filter::Yadif ? "yadif" : "bwdif")
+                              + (m_settings.rate == Rate::Field ? "=mode=send_field" : "=mode=send_frame")
+                              + ":parity=auto:deint=interlaced";
+    const int rc = linkFilterChain(m_graph.get(), "buffer", args.constData(), "buffersink", filter.constData(), &m_source, &m_sink);
     if (rc < 0) {
         qCWarning(lcVideo) << "deinterlacing unavailable:" << avErrorText(rc);
         m_graph.reset();
