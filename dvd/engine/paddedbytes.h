@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 extern "C" {
@@ -23,17 +24,23 @@ public:
     PaddedBytes() = default;
     PaddedBytes(std::initializer_list<std::uint8_t> bytes) { assign(bytes.begin(), bytes.end()); }
 
+    // Both reserve the bytes and the padding at once: a vector grown past its capacity by the
+    // padding doubles it, and the packet queues hold a second of 2 KB packets.
     template <class Iterator>
     void assign(Iterator first, Iterator last)
     {
+        const auto size = static_cast<std::size_t>(std::distance(first, last));
+        m_bytes.clear();
+        m_bytes.reserve(size + Padding);
         m_bytes.assign(first, last);
-        m_size = m_bytes.size();
+        m_size = size;
         m_bytes.resize(m_size + Padding, 0);
     }
     void resize(std::size_t size)
     {
         // Shrink first, so that what becomes padding is zeroed again.
         m_bytes.resize(std::min(size, m_size));
+        m_bytes.reserve(size + Padding);
         m_bytes.resize(size + Padding, 0);
         m_size = size;
     }
@@ -41,6 +48,8 @@ public:
     const std::uint8_t *data() const { return m_bytes.data(); }
     std::uint8_t *data() { return m_bytes.data(); }
     std::size_t size() const { return m_size; }
+    // The memory the bytes take, the padding included.
+    std::size_t allocated() const { return m_bytes.capacity(); }
     bool empty() const { return m_size == 0; }
     const std::uint8_t *begin() const { return data(); }
     const std::uint8_t *end() const { return data() + m_size; }
