@@ -1,5 +1,7 @@
 #include "bench/displaywork.h"
 
+#include "dvd/disc/videogeometry.h"
+
 #include <QPainter>
 #include <QRegion>
 #include <ctime>
@@ -61,8 +63,7 @@ void DisplayWork::blend(QImage &picture) const
 
 QRect DisplayWork::placeOf(QSize displaySize)
 {
-    const QSize fitted = displaySize.scaled(QSize(Width, Height), Qt::KeepAspectRatio);
-    return QRect(QPoint((Width - fitted.width()) / 2, (Height - fitted.height()) / 2), fitted);
+    return dvd::letterboxRect(QSize(Width, Height), displaySize);
 }
 
 void DisplayWork::show(const AVFrame *decoded, QSize displaySize)

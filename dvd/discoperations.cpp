@@ -19,17 +19,6 @@ void refuseIf(const std::optional<std::string> &reason)
         throw DvdError(*reason);
 }
 
-// Logical streams available in the program chain, as a bit mask.
-template <std::size_t N>
-std::uint32_t availableMask(const std::array<int, N> &physical)
-{
-    std::uint32_t mask = 0;
-    for (std::size_t s = 0; s < N; ++s)
-        if (physical[s] >= 0)
-            mask |= 1u << s;
-    return mask;
-}
-
 } // namespace
 
 Navigation &DiscOperations::navigation() const { return m_session.engine()->navigation(); }
@@ -142,7 +131,7 @@ void DiscOperations::setCurrentAudioStream(int stream)
         fail("No such audio stream");
     if (state.domain != NavDomain::Title)
         return; // a menu has its one stream
-    refuseIf(dvd::refuseAudioChange(stream, int(streams(state).audio.size()), availableMask(state.audioPhysical),
+    refuseIf(dvd::refuseAudioChange(stream, int(streams(state).audio.size()), dvd::availabilityMask(state.audioPhysical),
                                     state.restrictions));
     navigation().setStreams(stream, -1, std::nullopt, -1);
 }
@@ -189,7 +178,7 @@ void DiscOperations::setCurrentSubpictureStream(int stream)
         fail("No such subpicture stream");
     if (state.domain != NavDomain::Title)
         return; // a menu's subpictures are its buttons
-    refuseIf(dvd::refuseSubpictureChange(stream, int(streams(state).subpictures.size()), availableMask(state.subpicturePhysical),
+    refuseIf(dvd::refuseSubpictureChange(stream, int(streams(state).subpictures.size()), dvd::availabilityMask(state.subpicturePhysical),
                                          state.restrictions));
     navigation().setStreams(-1, stream, std::nullopt, -1);
 }

@@ -3,6 +3,7 @@
 #include "dvd/error/dvderror.h"
 #include "dvd/engine/engine.h"
 #include "dvd/engine/videosink.h"
+#include "dvd/disc/subpicture.h"
 #include "dvd/disc/videogeometry.h"
 #include "dvd/interactive/buttoninput.h"
 #include "dvd/interactive/videoareainput.h"
@@ -57,12 +58,9 @@ void VideoArea::follow(const NavSnapshot &state)
 
 // --- Painting ---
 
-QRect VideoArea::pictureRect(const QSize &picture) const
+QRect VideoArea::pictureRect(const engine::Picture &picture) const
 {
-    if (picture.isEmpty())
-        return {};
-    const QSize fitted = picture.scaled(m_host.size(), Qt::KeepAspectRatio);
-    return QRect(QPoint((m_host.width() - fitted.width()) / 2, (m_host.height() - fitted.height()) / 2), fitted);
+    return dvd::letterboxRect(m_host.size(), picture.displaySize.isEmpty() ? picture.size() : picture.displaySize);
 }
 
 void VideoArea::paint(QPainter &painter)
@@ -83,7 +81,7 @@ QRect VideoArea::paintPicture(QPainter &painter, const engine::Picture &picture)
     // The engine hands the decoded picture over in YUV: it is scaled and converted in one pass
     // straight into the window's buffer, so painting costs no copy. Black goes only where the
     // picture does not.
-    const QRect area = pictureRect(picture.displaySize.isEmpty() ? picture.size() : picture.displaySize);
+    const QRect area = pictureRect(picture);
     m_session.slot().setWantedSize(area.size());
     const QRegion bars = QRegion(m_host.rect()).subtracted(area);
     for (const QRect &bar : bars)
@@ -122,7 +120,7 @@ void VideoArea::paintOverlay(QPainter &painter, int codedHeight, Ticks90k pts, i
     if (!overlay || overlay->image.isNull())
         return;
     const QSize video = interactive::videoSizeFor(codedHeight);
-    painter.drawImage(dvd::videoToWidget(overlay->rect, QRectF(area), video), overlay->image);
+    dvd::blendOnto(painter, QRectF(area), video, overlay->image, overlay->rect);
     if (!overlay->visible.isEmpty())
         m_paintedSubpicture = dvd::videoToWidget(overlay->visible, QRectF(area), video).toAlignedRect();
 }
@@ -144,7 +142,7 @@ void VideoArea::paintOsd(QPainter &painter)
     // Over a picture the display keeps to the picture itself, not the bars beside or above it.
     QRect osdArea = m_host.rect();
     if (!shown.picture.isNull())
-        osdArea = pictureRect(shown.picture.size());
+        osdArea = pictureRect(shown.picture);
     if (Engine *const engine = m_session.engine(); engine && !shown.picture.isNull()) {
         const interactive::ButtonInput input(engine->snapshot());
         const QRect &area = osdArea;
@@ -161,7 +159,7 @@ void VideoArea::paintOsd(QPainter &painter)
 std::optional<QPoint> VideoArea::toVideo(const QPoint &point) const
 {
     const LatestFrameSink::State shown = m_session.slot().state();
-    const QRect area = pictureRect(shown.picture.displaySize.isEmpty() ? shown.picture.size() : shown.picture.displaySize);
+    const QRect area = pictureRect(shown.picture);
     if (area.isEmpty())
         return std::nullopt;
     // Buttons are in the disc's video coordinates: 720 wide, 576 or 480 high.
@@ -362,7 +360,7 @@ void VideoArea::takeScreenshot()
     }
     interactive::ScreenshotSource source;
     source.picture = shown.picture;
-    source.shownSize = pictureRect(shown.picture.displaySize.isEmpty() ? shown.picture.size() : shown.picture.displaySize).size();
+    source.shownSize = pictureRect(shown.picture).size();
     source.videoSize = interactive::videoSizeFor(codedHeight(shown.picture));
     const interactive::SubpictureChoice choice = interactive::choiceFor(engine->snapshot());
     if (const auto overlay = stage->overlayAt(shown.picture.pts, shown.picture.serial, choice); overlay && !overlay->image.isNull()) {

@@ -85,7 +85,7 @@ signals:
     void seeked(std::chrono::microseconds position);
 
 private:
-    QRect pictureRect(const QSize &picture) const;
+    QRect pictureRect(const engine::Picture &picture) const; // where it is painted, at its display aspect
     std::optional<QPoint> toVideo(const QPoint &point) const;
     QRect paintPicture(QPainter &painter, const engine::Picture &picture); // returns where it went
     static int codedHeight(const engine::Picture &picture); // 576 or 480: what the disc's coordinates are in

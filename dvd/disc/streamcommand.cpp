@@ -40,48 +40,13 @@ vm_cmd_t setStreamsCommand(std::optional<int> audioStream, std::optional<Subpict
     return cmd;
 }
 
-vm_cmd_t setAudioStreamCommand(int audioStream) { return setStreamsCommand(audioStream, std::nullopt, std::nullopt); }
-
-vm_cmd_t setSubpictureCommand(int subpictureStream, bool display)
-{
-    return setStreamsCommand(std::nullopt, SubpictureSetting{subpictureStream, display}, std::nullopt);
-}
-
-vm_cmd_t setAngleCommand(int angle) { return setStreamsCommand(std::nullopt, std::nullopt, angle); }
-
-std::uint32_t audioAvailabilityMask(const pgc_t &pgc)
+std::uint32_t availabilityMask(std::span<const int> physical)
 {
     std::uint32_t mask = 0;
-    for (int i = 0; i < kMaxAudioStreams; ++i)
-        if (pgc.audio_control[i] & 0x8000)
-            mask |= 1u << i;
+    for (std::size_t s = 0; s < physical.size() && s < 32; ++s)
+        if (physical[s] >= 0)
+            mask |= 1u << s;
     return mask;
-}
-
-std::uint32_t subpictureAvailabilityMask(const pgc_t &pgc)
-{
-    std::uint32_t mask = 0;
-    for (int i = 0; i < kMaxSubpictureStreams; ++i)
-        if (pgc.subp_control[i] & 0x80000000u)
-            mask |= 1u << i;
-    return mask;
-}
-
-int audioPhysicalStream(const pgc_t &pgc, int audioStream)
-{
-    if (audioStream < 0 || audioStream >= kMaxAudioStreams || !(pgc.audio_control[audioStream] & 0x8000))
-        return -1;
-    return (pgc.audio_control[audioStream] >> 8) & 0x07;
-}
-
-int subpicturePhysicalStream(const pgc_t &pgc, int subpictureStream, bool wide)
-{
-    if (subpictureStream < 0 || subpictureStream >= kMaxSubpictureStreams)
-        return -1;
-    const std::uint32_t word = pgc.subp_control[subpictureStream];
-    if (!(word & 0x80000000u))
-        return -1;
-    return int((word >> (wide ? 16 : 24)) & 0x1F);
 }
 
 std::optional<std::string> refuseAudioChange(int audioStream, int streamCount,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace dvd {
@@ -26,21 +27,14 @@ struct SubpictureSetting {
 // Any of the three at once; an empty one is left as it is.
 vm_cmd_t setStreamsCommand(std::optional<int> audioStream, std::optional<SubpictureSetting> subpicture,
                            std::optional<int> angle);
-vm_cmd_t setAudioStreamCommand(int audioStream);
-vm_cmd_t setSubpictureCommand(int subpictureStream, bool display);
-vm_cmd_t setAngleCommand(int angle);
 
-// Availability of logical streams in a program chain, from its control words (audio: bit 15;
-// subpicture: bit 31). Bit i of the result = logical stream i is available.
-std::uint32_t audioAvailabilityMask(const pgc_t &pgc);
-std::uint32_t subpictureAvailabilityMask(const pgc_t &pgc);
+// Bit i set when logical stream i is available in the program chain: physical[i] is the
+// physical number libdvdnav gives for it (dvdnav_get_audio_logical_stream and its subpicture
+// twin), -1 for a stream the chain does not carry. Only the first 32 count.
+std::uint32_t availabilityMask(std::span<const int> physical);
 
-// Physical sub-stream number of a logical stream, -1 when it is not available. Subpictures give
-// the number for a 4:3 picture; wide pictures use the other fields of the word.
-int audioPhysicalStream(const pgc_t &pgc, int audioStream);
-int subpicturePhysicalStream(const pgc_t &pgc, int subpictureStream, bool wide);
-
-// streamCount is the title set's number of streams (VTSI_MAT); availableMask as above.
+// streamCount is the title set's number of streams (VTSI_MAT); availableMask from
+// availabilityMask.
 std::optional<std::string> refuseAudioChange(int audioStream, int streamCount,
                                              std::uint32_t availableMask, const user_ops_t &ops);
 // Also guards turning the display on or off: pass the current stream with the new flag.

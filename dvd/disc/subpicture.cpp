@@ -239,16 +239,15 @@ QImage renderSubpicture(const Subpicture &subpicture, const Clut &clut,
     return image;
 }
 
-void blendOnto(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
+void blendOnto(QPainter &painter, const QRectF &displayRect, const QSize &videoSize,
                const QImage &image, const QRect &videoRect)
 {
-    if (frame.isNull() || image.isNull() || videoSize.isEmpty())
+    if (image.isNull() || videoSize.isEmpty())
         return;
-    const QRectF target = videoToWidget(videoRect, displayRect, videoSize);
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(displayRect);
-    painter.drawImage(target, image);
+    painter.save();
+    painter.setClipRect(displayRect, Qt::IntersectClip);
+    painter.drawImage(videoToWidget(videoRect, displayRect, videoSize), image);
+    painter.restore();
 }
 
 } // namespace dvd

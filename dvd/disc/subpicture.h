@@ -9,6 +9,7 @@
 #include "dvd/disc/highlight.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -47,9 +48,10 @@ std::optional<Subpicture> decodeSubpicture(const std::uint8_t *data, std::size_t
 QImage renderSubpicture(const Subpicture &subpicture, const Clut &clut,
                         const std::optional<Highlight> &highlight = std::nullopt);
 
-// Draws an image of video pixels at videoRect onto frame, where the whole video (videoSize,
-// 720x576 or 720x480) has been scaled into displayRect (the letterboxed picture).
-void blendOnto(QImage &frame, const QRectF &displayRect, const QSize &videoSize,
+// Draws an image of video pixels at videoRect (a subpicture's overlay) with painter, where the
+// whole video (videoSize, 720x576 or 720x480) has been scaled into displayRect (the letterboxed
+// picture), never outside it. The painter's render hints are the caller's.
+void blendOnto(QPainter &painter, const QRectF &displayRect, const QSize &videoSize,
                const QImage &image, const QRect &videoRect);
 
 } // namespace dvd

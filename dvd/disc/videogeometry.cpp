@@ -4,17 +4,12 @@
 
 namespace dvd {
 
-QRectF letterboxRect(const QSizeF &area, double displayAspect)
+QRect letterboxRect(const QSize &area, const QSize &displaySize)
 {
-    if (area.width() <= 0 || area.height() <= 0 || !(displayAspect > 0))
+    if (area.isEmpty() || displaySize.isEmpty())
         return {};
-    double w = area.width();
-    double h = w / displayAspect;
-    if (h > area.height()) {
-        h = area.height();
-        w = h * displayAspect;
-    }
-    return QRectF((area.width() - w) / 2, (area.height() - h) / 2, w, h);
+    const QSize fitted = displaySize.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
 }
 
 std::optional<QPoint> widgetToVideo(const QPointF &widgetPoint, const QRectF &displayRect,

@@ -13,9 +13,10 @@
 
 namespace dvd {
 
-// The largest rectangle of aspect displayAspect (width / height, 4/3 or 16/9) centred in area:
-// bars left and right or top and bottom. Empty when area is empty or the aspect is not positive.
-QRectF letterboxRect(const QSizeF &area, double displayAspect);
+// Where the video area paints a picture of displaySize (the disc's 4:3 or 16:9 in square
+// pixels): the largest rectangle of its aspect that fits area, in whole pixels, centred, with
+// bars left and right or top and bottom. Empty when either size is empty.
+QRect letterboxRect(const QSize &area, const QSize &displaySize);
 
 // The video pixel under a widget point, or nothing when the point lies outside the picture.
 std::optional<QPoint> widgetToVideo(const QPointF &widgetPoint, const QRectF &displayRect,

@@ -1,6 +1,6 @@
 #include "dvd/interactive/screenshot.h"
 
-#include "dvd/disc/videogeometry.h"
+#include "dvd/disc/subpicture.h"
 #include "dvd/engine/pictureconverter.h"
 
 #include <QPainter>
@@ -29,7 +29,7 @@ QImage composeScreenshot(const ScreenshotSource &source)
     if (!source.overlay.isNull() && !source.videoSize.isEmpty()) {
         // Mapped as the video area maps it onto the picture it paints.
         QPainter painter(&image);
-        painter.drawImage(dvd::videoToWidget(source.overlayRect, QRectF(image.rect()), source.videoSize), source.overlay);
+        dvd::blendOnto(painter, QRectF(image.rect()), source.videoSize, source.overlay, source.overlayRect);
     }
     return image;
 }

@@ -85,7 +85,7 @@ TEST(WholeProgram, PlayMenuButtonTitleAndTheNavigationPopup)
     DvdControl &control = *form.MSWebDVD1;
 
     const auto videoPoint = [&](QPoint video) {
-        const QRectF display = dvd::letterboxRect(QSizeF(control.size()), 4.0 / 3.0);
+        const QRectF display = QRectF(dvd::letterboxRect(control.size(), QSize(4, 3)));
         const QPoint local = dvd::videoToWidget(QRect(video, QSize(1, 1)), display, QSize(720, 576)).center().toPoint();
         return local;
     };

@@ -68,7 +68,7 @@ TEST(FixtureAngles, ChangeMidCellFollowsAtTheNextVobuBoundary)
         std::vector<int> seen = playNavPackets(nav.get(), 2);
         ASSERT_EQ(seen, (std::vector<int>{1, 1}));
         if (c.setStn) {
-            vm_cmd_t cmd = dvd::setAngleCommand(2);
+            vm_cmd_t cmd = dvd::setStreamsCommand(std::nullopt, std::nullopt, 2);
             ASSERT_EQ(dvdnav_button_activate_cmd(nav.get(), 1, &cmd), DVDNAV_STATUS_OK);
         } else {
             ASSERT_EQ(dvdnav_angle_change(nav.get(), 2), DVDNAV_STATUS_OK);
@@ -86,7 +86,7 @@ TEST(FixtureAngles, AngleChosenBeforeTheCellPlaysItFromTheStart)
 {
     disctest::DvdnavPtr nav = disctest::openNav(angles::dir());
     ASSERT_EQ(playNavPackets(nav.get(), 1), std::vector<int>{1});
-    vm_cmd_t cmd = dvd::setAngleCommand(2);
+    vm_cmd_t cmd = dvd::setStreamsCommand(std::nullopt, std::nullopt, 2);
     ASSERT_EQ(dvdnav_button_activate_cmd(nav.get(), 1, &cmd), DVDNAV_STATUS_OK);
     ASSERT_EQ(dvdnav_part_play(nav.get(), angles::kTitle, 1), DVDNAV_STATUS_OK);
     EXPECT_EQ(vobIdsUntilStop(nav.get()), std::vector<int>(angles::kVobusPerAngle, 2));

@@ -126,7 +126,7 @@ TEST(FixtureSubpictures, TrackOverlayLandsAtItsPlaceInTheDisplay)
     const disctest::VobContents vob = disctest::scanVob(dir + "/VTS_01_1.VOB");
     const QSize video(fixtures::kVideoWidth, fixtures::kVideoHeight);
     const QSize area(517, 301);
-    const QRectF display = dvd::letterboxRect(area, 4.0 / 3.0);
+    const QRectF display(dvd::letterboxRect(area, QSize(4, 3)));
     const fixtures::Rgb background{30, 30, 30};
 
     for (const fixtures::SubpictureStream &want : fixtures::basic::title1Subpictures) {
@@ -141,7 +141,9 @@ TEST(FixtureSubpictures, TrackOverlayLandsAtItsPlaceInTheDisplay)
 
         QImage frame(area, QImage::Format_RGB32);
         frame.fill(qRgb(background.r, background.g, background.b));
-        dvd::blendOnto(frame, display, video, overlay->image, overlay->rect);
+        QPainter painter(&frame);
+        dvd::blendOnto(painter, display, video, overlay->image, overlay->rect);
+        painter.end();
 
         const QRect shape(QPoint(want.rect.x0, want.rect.y0), QPoint(want.rect.x1 - 1, want.rect.y1 - 1));
         const QRectF onScreen = dvd::videoToWidget(shape, display, video);

@@ -19,14 +19,13 @@ TEST(StreamCommand, SetStnBytes)
         std::vector<int> expected;
     };
     const Case cases[] = {
-        {"audio 0", dvd::setAudioStreamCommand(0), {0x51, 0, 0, 0x80, 0, 0, 0, 0}},
-        {"audio 7", dvd::setAudioStreamCommand(7), {0x51, 0, 0, 0x87, 0, 0, 0, 0}},
-        {"subpicture 0 shown", dvd::setSubpictureCommand(0, true), {0x51, 0, 0, 0, 0xC0, 0, 0, 0}},
-        {"subpicture 1 hidden", dvd::setSubpictureCommand(1, false), {0x51, 0, 0, 0, 0x81, 0, 0, 0}},
-        {"subpicture 31 shown", dvd::setSubpictureCommand(31, true), {0x51, 0, 0, 0, 0xDF, 0, 0, 0}},
-        {"angle 1", dvd::setAngleCommand(1), {0x51, 0, 0, 0, 0, 0x81, 0, 0}},
-        {"angle 9", dvd::setAngleCommand(9), {0x51, 0, 0, 0, 0, 0x89, 0, 0}},
-        // Several at once, as the reader gives them.
+        {"audio 0", dvd::setStreamsCommand(0, std::nullopt, std::nullopt), {0x51, 0, 0, 0x80, 0, 0, 0, 0}},
+        {"audio 7", dvd::setStreamsCommand(7, std::nullopt, std::nullopt), {0x51, 0, 0, 0x87, 0, 0, 0, 0}},
+        {"subpicture 0 shown", dvd::setStreamsCommand(std::nullopt, dvd::SubpictureSetting{0, true}, std::nullopt), {0x51, 0, 0, 0, 0xC0, 0, 0, 0}},
+        {"subpicture 1 hidden", dvd::setStreamsCommand(std::nullopt, dvd::SubpictureSetting{1, false}, std::nullopt), {0x51, 0, 0, 0, 0x81, 0, 0, 0}},
+        {"subpicture 31 shown", dvd::setStreamsCommand(std::nullopt, dvd::SubpictureSetting{31, true}, std::nullopt), {0x51, 0, 0, 0, 0xDF, 0, 0, 0}},
+        {"angle 1", dvd::setStreamsCommand(std::nullopt, std::nullopt, 1), {0x51, 0, 0, 0, 0, 0x81, 0, 0}},
+        {"angle 9", dvd::setStreamsCommand(std::nullopt, std::nullopt, 9), {0x51, 0, 0, 0, 0, 0x89, 0, 0}},
         {"nothing", dvd::setStreamsCommand(std::nullopt, std::nullopt, std::nullopt), {0x51, 0, 0, 0, 0, 0, 0, 0}},
         {"audio 2, subpicture 3 shown, angle 2", dvd::setStreamsCommand(2, dvd::SubpictureSetting{3, true}, 2),
          {0x51, 0, 0, 0x82, 0xC3, 0x82, 0, 0}},
@@ -38,33 +37,23 @@ TEST(StreamCommand, SetStnBytes)
         EXPECT_EQ(bytes(c.cmd), c.expected) << c.what;
 }
 
-pgc_t pgcWith(std::array<std::uint16_t, 8> audio, std::array<std::uint32_t, 4> subpicture)
+TEST(StreamCommand, AvailabilityFromPhysicalNumbers)
 {
-    pgc_t pgc{};
-    for (int i = 0; i < 8; ++i)
-        pgc.audio_control[i] = audio[i];
-    for (int i = 0; i < 4; ++i)
-        pgc.subp_control[i] = subpicture[i];
-    return pgc;
-}
-
-TEST(StreamCommand, AvailabilityAndPhysicalNumbersFromControlWords)
-{
-    // Audio 0 -> physical 0, audio 1 absent, audio 2 -> physical 1 (0x8000 | physical << 8).
-    // Subpicture 0: 4:3 physical 0, wide 2; subpicture 1 absent; subpicture 2: physical 1.
-    const pgc_t pgc = pgcWith({0x8000, 0x0000, 0x8100, 0, 0, 0, 0, 0},
-                              {0x80000200u | (2u << 16), 0x00000000u, 0x81010101u, 0});
-    EXPECT_EQ(dvd::audioAvailabilityMask(pgc), 0b101u);
-    EXPECT_EQ(dvd::subpictureAvailabilityMask(pgc), 0b101u);
-    EXPECT_EQ(dvd::audioPhysicalStream(pgc, 0), 0);
-    EXPECT_EQ(dvd::audioPhysicalStream(pgc, 1), -1);
-    EXPECT_EQ(dvd::audioPhysicalStream(pgc, 2), 1);
-    EXPECT_EQ(dvd::audioPhysicalStream(pgc, 8), -1);
-    EXPECT_EQ(dvd::subpicturePhysicalStream(pgc, 0, false), 0);
-    EXPECT_EQ(dvd::subpicturePhysicalStream(pgc, 0, true), 2);
-    EXPECT_EQ(dvd::subpicturePhysicalStream(pgc, 1, false), -1);
-    EXPECT_EQ(dvd::subpicturePhysicalStream(pgc, 2, false), 1);
-    EXPECT_EQ(dvd::subpicturePhysicalStream(pgc, 32, false), -1);
+    struct Case {
+        const char *what;
+        std::vector<int> physical;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"none carried", {-1, -1, -1, -1, -1, -1, -1, -1}, 0},
+        {"first and third", {0, -1, 1, -1, -1, -1, -1, -1}, 0b101u},
+        {"physical 0 counts as carried", {-1, 0}, 0b10u},
+        {"all 32 subpicture streams", std::vector<int>(32, 3), 0xFFFFFFFFu},
+        {"past 32 nothing more", std::vector<int>(40, 0), 0xFFFFFFFFu},
+        {"nothing at all", {}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dvd::availabilityMask(c.physical), c.expected) << c.what;
 }
 
 TEST(StreamCommand, RefusalsSayWhy)

@@ -240,7 +240,9 @@ TEST(Subpicture, BlendsAtTheLetterboxedPlace)
             const QRect quarter(video.width() / 2, video.height() / 2, video.width() / 2, video.height() / 2);
             QImage white(quarter.size(), QImage::Format_ARGB32);
             white.fill(qRgba(255, 255, 255, 255));
-            dvd::blendOnto(frame, display, video, white, quarter);
+            QPainter painter(&frame);
+            dvd::blendOnto(painter, display, video, white, quarter);
+            painter.end();
             const QPointF inside = display.topLeft() + QPointF(display.width() * 0.75, display.height() * 0.75);
             const QPointF outside = display.topLeft() + QPointF(display.width() * 0.45, display.height() * 0.45);
             const QPointF belowRight = display.bottomRight() + QPointF(5, 5);
@@ -254,6 +256,25 @@ TEST(Subpicture, BlendsAtTheLetterboxedPlace)
             EXPECT_EQ(frame.pixel(QPoint(int(edge.x()) + 1, int(edge.y()) - 2)), qRgb(40, 40, 40));
         }
     }
+}
+
+TEST(Subpicture, BlendsNothingOutsideThePicture)
+{
+    // A unit whose rectangle reaches past the video (a PAL-sized subtitle over an NTSC picture)
+    // is cut at the picture's edge: nothing lands on the bars below it.
+    const QSize video(720, 480);
+    const QRectF display(0, 40, 400, 266.7);
+    QImage frame(400, 360, QImage::Format_RGB32);
+    frame.fill(qRgb(0, 0, 0));
+    const QRect pastTheBottom(0, 400, 720, 176);
+    QImage white(pastTheBottom.size(), QImage::Format_ARGB32);
+    white.fill(qRgba(255, 255, 255, 255));
+    QPainter painter(&frame);
+    dvd::blendOnto(painter, display, video, white, pastTheBottom);
+    painter.end();
+    EXPECT_EQ(frame.pixel(200, int(display.bottom()) - 5), qRgb(255, 255, 255)) << "inside the picture";
+    EXPECT_EQ(frame.pixel(200, int(display.bottom()) + 3), qRgb(0, 0, 0)) << "on the bar";
+    EXPECT_EQ(frame.pixel(200, 355), qRgb(0, 0, 0)) << "on the bar";
 }
 
 } // namespace

@@ -6,25 +6,27 @@ namespace {
 
 TEST(VideoGeometry, LetterboxCentresThePicture)
 {
+    // The picture's display size (square pixels) fitted into the widget in whole pixels: bars
+    // on the long side, split evenly (an odd pixel goes to the right or the bottom).
     struct Case {
-        QSizeF area;
-        double aspect;
-        QRectF expected;
+        QSize area;
+        QSize display;
+        QRect expected;
     };
     const Case cases[] = {
-        {{800, 600}, 4.0 / 3, {0, 0, 800, 600}},
-        {{800, 600}, 16.0 / 9, {0, 75, 800, 450}},
-        {{1000, 600}, 4.0 / 3, {100, 0, 800, 600}},
-        {{301, 200}, 4.0 / 3, {(301 - 800.0 / 3) / 2, 0, 800.0 / 3, 200}},
-        {{0, 200}, 4.0 / 3, {}},
-        {{300, 200}, 0, {}},
+        {{800, 600}, {768, 576}, {0, 0, 800, 600}},
+        {{800, 600}, {1024, 576}, {0, 75, 800, 450}},
+        {{1000, 600}, {768, 576}, {100, 0, 800, 600}},
+        {{301, 200}, {768, 576}, {17, 0, 266, 200}},   // 266.7 wide: never wider than the area allows
+        {{517, 301}, {4, 3}, {58, 0, 401, 301}},       // only the aspect counts, not the size
+        {{640, 481}, {1024, 576}, {0, 60, 640, 360}},
+        {{0, 200}, {768, 576}, {}},
+        {{300, 200}, {}, {}},
     };
     for (const Case &c : cases) {
-        const QRectF r = dvd::letterboxRect(c.area, c.aspect);
-        EXPECT_NEAR(r.x(), c.expected.x(), 1e-9);
-        EXPECT_NEAR(r.y(), c.expected.y(), 1e-9);
-        EXPECT_NEAR(r.width(), c.expected.width(), 1e-9);
-        EXPECT_NEAR(r.height(), c.expected.height(), 1e-9);
+        SCOPED_TRACE(testing::Message() << c.area.width() << "x" << c.area.height() << " for " << c.display.width() << "x"
+                                        << c.display.height());
+        EXPECT_EQ(dvd::letterboxRect(c.area, c.display), c.expected);
     }
 }
 

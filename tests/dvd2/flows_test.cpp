@@ -116,7 +116,7 @@ protected:
     int pixelsOtherThan(fixtures::Rgb colour)
     {
         const QImage shot = control->grab().toImage();
-        const QRectF area = dvd::letterboxRect(QSizeF(control->size()), 4.0 / 3.0);
+        const QRectF area = QRectF(dvd::letterboxRect(control->size(), QSize(4, 3)));
         int other = 0;
         for (int y = int(area.top()) + 2; y < int(area.bottom()) - 2; ++y)
             for (int x = int(area.left()) + 2; x < int(area.right()) - 2; ++x)
@@ -127,7 +127,7 @@ protected:
 
     int pictureArea() const
     {
-        const QRectF area = dvd::letterboxRect(QSizeF(control->size()), 4.0 / 3.0);
+        const QRectF area = QRectF(dvd::letterboxRect(control->size(), QSize(4, 3)));
         return int(area.width() * area.height());
     }
 };

@@ -22,42 +22,6 @@ constexpr int GopLength = 15;
 
 class TrickPlay : public ControlHarness {
 protected:
-    bool osdShows(const QString &line) { return control->osdFrame().lines.contains(line); }
-
-    void key(int k, int times = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(control.get(), Qt::Key(k), modifiers);
-    }
-
-    // The frame number on screen (the timecode and longcode fixtures); -1 while none shows.
-    int shownFrame() const
-    {
-        using namespace fixtures::timecode;
-        const QImage shown = control->grab().toImage();
-        int frame = 0;
-        for (int bit = 0; bit < kCodeBits; ++bit) {
-            const QPoint at = widgetPoint({kCodeLeft + bit * kCodeBitWidth + kCodeBitWidth / 2, (kCodeTop + kCodeBottom) / 2});
-            const int grey = qGray(shown.pixel(at));
-            if (grey > 90 && grey < 170)
-                return -1;
-            if (grey >= 170)
-                frame |= 1 << bit;
-        }
-        return frame;
-    }
-
-    int stillFrame()
-    {
-        int before = -2, now = -1;
-        eventually([&] {
-            before = std::exchange(now, shownFrame());
-            QTest::qWait(80);
-            return now >= 0 && now == before;
-        });
-        return now;
-    }
-
     engine::Speed speed() const { return control->engine() ? control->engine()->speed() : engine::Speed{}; }
 
     // What was seen and heard over `ms` of sound handed to the device.

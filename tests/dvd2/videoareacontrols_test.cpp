@@ -25,8 +25,6 @@ using fixtures::basic::titleMenuButtons;
 
 class VideoAreaControls : public ControlHarness {
 protected:
-    bool osdShows(const QString &line) { return control->osdFrame().lines.contains(line); }
-
     void wheel(int notches)
     {
         const QPointF at(control->width() / 2.0, control->height() / 2.0);
@@ -40,47 +38,6 @@ protected:
     {
         loudestOfNext(60);
         return loudestOfNext(150);
-    }
-
-    void key(int k, int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(control.get(), Qt::Key(k));
-    }
-
-    // Where a rectangle of the disc's video lands in the widget.
-    QRect widgetRect(const fixtures::Rect &r) const
-    {
-        return QRect(widgetPoint({r.x0, r.y0}), widgetPoint({r.x1 - 1, r.y1 - 1}));
-    }
-
-    // The frame number the timecode fixture's picture on screen carries; -1 while none shows.
-    int shownFrame() const
-    {
-        using namespace fixtures::timecode;
-        const QImage shown = control->grab().toImage();
-        int frame = 0;
-        for (int bit = 0; bit < kCodeBits; ++bit) {
-            const QPoint at = widgetPoint({kCodeLeft + bit * kCodeBitWidth + kCodeBitWidth / 2, (kCodeTop + kCodeBottom) / 2});
-            const int grey = qGray(shown.pixel(at));
-            if (grey > 90 && grey < 170)
-                return -1; // the grey outside the code: not a picture of this disc
-            if (grey >= 170)
-                frame |= 1 << bit;
-        }
-        return frame;
-    }
-
-    // The frame number once the picture stands still (paused, after any jump has shown).
-    int stillFrame()
-    {
-        int before = -2, now = -1;
-        eventually([&] {
-            before = std::exchange(now, shownFrame());
-            QTest::qWait(80);
-            return now >= 0 && now == before;
-        });
-        return now;
     }
 };
 
@@ -273,6 +230,32 @@ TEST_F(VideoAreaControls, TheDisplayKeepsClearOfTheSubtitleShowing)
         EXPECT_FALSE(box.intersects(widgetRect(stream.rect))) << c.where;
         EXPECT_TRUE(shows(subtitle, stream.colour)) << c.where << ": the subtitle as it is, not under the box";
         EXPECT_TRUE(shows({stream.rect.x0 + 4, stream.rect.y0 + 4}, stream.colour)) << c.where;
+    }
+}
+
+// The display's lines keep to the picture as painted (at the disc's 4:3, not the coded
+// 720x576's 5:4): the same margin from the picture's edges across and down, whatever bars the
+// widget's shape puts beside or above it.
+TEST_F(VideoAreaControls, TheDisplaysLinesSitInACornerOfThePicture)
+{
+    play("basic");
+    ASSERT_TRUE(eventually([&] { return shows(centre(titleMenuButtons[0].rect), kSelected); }));
+    control->PlayTitle(1);
+    ASSERT_TRUE(eventually([&] { return playing(1) && shows(kPictureCentre, fixtures::kRed); }));
+    key(Qt::Key_Space);
+    for (const QSize size : {QSize(640, 480), QSize(800, 480), QSize(640, 600)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        control->resize(size);
+        key(Qt::Key_O);
+        ASSERT_TRUE(eventually([&] { return osdShows(QStringLiteral("Title 1 \u00b7 Chapter 1")); }));
+        control->grab();
+        const QRect box = control->osdBox();
+        const QRect picture = widgetRect({0, 0, fixtures::kVideoWidth, fixtures::kVideoHeight});
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_TRUE(picture.contains(box)) << "box " << box.x() << "," << box.y() << " picture " << picture.x() << "," << picture.y();
+        const int across = std::min(box.left() - picture.left(), picture.right() - box.right());
+        const int down = std::min(box.top() - picture.top(), picture.bottom() - box.bottom());
+        EXPECT_LE(std::abs(across - down), 1) << across << " from the side, " << down << " from the top or bottom";
     }
 }
 

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class ControlFixture : public ::testing::Test {
@@ -107,7 +108,7 @@ protected:
     // Where the disc's video point lands in the widget.
     QPoint widgetPoint(QPoint video) const
     {
-        const QRectF display = dvd::letterboxRect(QSizeF(control->size()), 4.0 / 3.0);
+        const QRectF display = QRectF(dvd::letterboxRect(control->size(), QSize(4, 3)));
         return dvd::videoToWidget(QRect(video, QSize(1, 1)), display, QSize(fixtures::kVideoWidth, fixtures::kVideoHeight))
             .center()
             .toPoint();
@@ -142,6 +143,53 @@ protected:
     }
 
     static QPoint centre(const fixtures::Rect &r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
+
+    // Where a rectangle of the disc's video lands in the widget.
+    QRect widgetRect(const fixtures::Rect &r) const
+    {
+        return QRect(widgetPoint({r.x0, r.y0}), widgetPoint({r.x1 - 1, r.y1 - 1}));
+    }
+
+    // The frame number the picture on screen carries (the timecode and longcode folders); -1
+    // while none shows.
+    int shownFrame() const
+    {
+        using namespace fixtures::timecode;
+        const QImage shown = control->grab().toImage();
+        int frame = 0;
+        for (int bit = 0; bit < kCodeBits; ++bit) {
+            const QPoint at = widgetPoint({kCodeLeft + bit * kCodeBitWidth + kCodeBitWidth / 2, (kCodeTop + kCodeBottom) / 2});
+            const int grey = qGray(shown.pixel(at));
+            if (grey > 90 && grey < 170)
+                return -1; // the grey outside the code: not a picture of these folders
+            if (grey >= 170)
+                frame |= 1 << bit;
+        }
+        return frame;
+    }
+
+    // The frame number once the picture stands still (paused, after any jump has shown).
+    int stillFrame()
+    {
+        int before = -2, now = -1;
+        eventually([&] {
+            before = std::exchange(now, shownFrame());
+            QTest::qWait(80);
+            return now >= 0 && now == before;
+        });
+        return now;
+    }
+
+    // --- the keyboard and the on-screen display
+
+    void key(int k, int times = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(control.get(), Qt::Key(k), modifiers);
+    }
+
+    bool osdShows(const QString &line) const { return control->osdFrame().lines.contains(line); }
+
 
     static constexpr fixtures::Rgb kSelected{0, 200, 255};
     static constexpr fixtures::Rgb kNormal{160, 160, 160};
