@@ -37,6 +37,7 @@
 // atomic: the UI takes a serial for a jump's flush.
 
 #include "dvd/engine/discinfo.h"
+#include "dvd/engine/dvdreadptr.h"
 #include "dvd/engine/audioformat.h"
 #include "dvd/engine/mediatime.h"
 #include "dvd/engine/playerregisters.h"
@@ -68,11 +69,6 @@ namespace engine {
 
 // dvdnav_get_next_block, returning libdvdnav's cache block also when the read fails.
 dvdnav_status_t readNextBlock(dvdnav_t *nav, std::uint8_t *buffer, int *event, int *length);
-
-struct DvdnavDeleter {
-    void operator()(dvdnav_t *nav) const { dvdnav_close(nav); }
-};
-using DvdnavPtr = std::unique_ptr<dvdnav_t, DvdnavDeleter>;
 
 // What the reader delivers. All calls on the reader thread unless said otherwise.
 class NavOutput {

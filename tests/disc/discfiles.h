@@ -19,13 +19,9 @@
 
 namespace disctest {
 
+using engine::DvdnavPtr;
 using engine::DvdReaderPtr;
 using engine::IfoPtr;
-
-struct DvdnavClose {
-    void operator()(dvdnav_t *n) const { dvdnav_close(n); }
-};
-using DvdnavPtr = std::unique_ptr<dvdnav_t, DvdnavClose>;
 
 // VIDEO_TS.IFO (title set 0) and every VTS IFO of a folder.
 struct DiscIfos {

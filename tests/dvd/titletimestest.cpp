@@ -3,6 +3,7 @@
 // damage) and against libdvdnav's own answer on an authored disc, where the two must agree.
 
 #include "dvd/engine/discinfo.h"
+#include "dvd/engine/dvdreadptr.h"
 #include "dvd/engine/titletimes.h"
 #include "fixtures.h"
 
@@ -162,8 +163,10 @@ TEST(TitleTimes, AgreeWithLibdvdnavOnAnAuthoredDisc)
     for (const char *name : {"timecode", "flows", "manytitles"}) {
         SCOPED_TRACE(name);
         const engine::DiscInfo disc = engine::DiscInfo::load(fixtures::fixtureDir(name));
-        dvdnav_t *nav = nullptr;
-        ASSERT_EQ(dvdnav_open(&nav, QFile::encodeName(disc.navigationPath).constData()), DVDNAV_STATUS_OK);
+        dvdnav_t *opened = nullptr;
+        ASSERT_EQ(dvdnav_open(&opened, QFile::encodeName(disc.navigationPath).constData()), DVDNAV_STATUS_OK);
+        const engine::DvdnavPtr owned(opened);
+        dvdnav_t *const nav = owned.get();
         for (std::size_t t = 0; t < disc.titles.size(); ++t) {
             SCOPED_TRACE(t + 1);
             std::uint64_t *ends = nullptr, duration = 0;
@@ -175,6 +178,5 @@ TEST(TitleTimes, AgreeWithLibdvdnavOnAnAuthoredDisc)
                 EXPECT_EQ(times.chapterStarts[i].count(), std::int64_t(ends[i - 1]));
             std::free(ends);
         }
-        dvdnav_close(nav);
     }
 }

@@ -10,6 +10,7 @@
 #include "tests/support/qtprinters.h"
 #include "playerprobe.h"
 #include "watchdog.h"
+#include "windowplayer.h"
 
 #include "dvd/engine/engine.h"
 #include "platform/offthread/lingeringthreads.h"
@@ -417,37 +418,20 @@ TEST(DiscGoneInTheWindow, CloseWritesTheSettings)
     RecordingDialogs dialogs;
     const QString disc = fixtures::fixtureDir("plain");
     const QString settings = QDir(shared.path()).filePath(QStringLiteral("Cordalune.ini"));
-    engine::LatestFrameSink sink;
-    DvdEngineControl *control = nullptr;
-    const DvdControlFactory factory = [&](QWidget *parent) -> DvdControl * {
-        DvdEngineControl::Options options;
-        options.observer = &sink;
-        options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
-            return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
-        };
-        return control = new DvdEngineControl(parent, options);
-    };
     {
-        TForm1 form(factory, settings, shared.path() + QLatin1Char('/'));
-        form.show();
-        ASSERT_NE(control, nullptr);
-        const auto playAndSee = [&] {
-            const std::uint64_t before = sink.state().presented;
-            form.SBtnPlayClick(form.SBtnPlay);
-            return reliability::pumpUntil([&] { return sink.state().presented > before; }, reliability::hangLimit(20s));
-        };
-        form.DVDDir = disc + QLatin1Char('/');
-        ASSERT_TRUE(playAndSee());
+        reliability::WindowPlayer window(settings, shared.path() + QLatin1Char('/'));
+        DvdEngineControl &control = window.control();
+        ASSERT_TRUE(window.pressPlay(disc, reliability::hangLimit(20s)));
         faultydrive_disc_gone(QFile::encodeName(disc).constData());
         watchdog.phase("waiting for the end");
-        ASSERT_TRUE(reliability::pumpUntil([&] { return control->engine() == nullptr; }, reliability::hangLimit(30s)));
-        EXPECT_EQ(control->errorLine().toStdString(), "The disc was removed or can no longer be read");
+        ASSERT_TRUE(reliability::pumpUntil([&] { return control.engine() == nullptr; }, reliability::hangLimit(30s)));
+        EXPECT_EQ(control.errorLine().toStdString(), "The disc was removed or can no longer be read");
         watchdog.phase("Play once it is back");
         faultydrive_clear();
-        EXPECT_TRUE(playAndSee());
-        EXPECT_TRUE(control->errorLine().isEmpty()) << qPrintable(control->errorLine());
+        EXPECT_TRUE(window.pressPlay(disc, reliability::hangLimit(20s)));
+        EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
         watchdog.phase("Close");
-        form.close();
+        window.form().close();
     }
     ::unsetenv("FAULTYDRIVE_GONE_FILE");
     EXPECT_EQ(IniFile(settings).readString(QStringLiteral("Option"), QStringLiteral("DVDDirectory"), {}), disc + QLatin1Char('/'));

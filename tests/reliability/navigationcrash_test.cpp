@@ -11,6 +11,7 @@
 #include "tests/support/recordingdialogs.h"
 #include "playerprobe.h"
 #include "watchdog.h"
+#include "windowplayer.h"
 
 #include "fixtures.h"
 
@@ -238,51 +239,33 @@ TEST(NavigationMutants, TheWindowPlaysAGoodDiscAfterThemAndCloseWritesTheSetting
     QTemporaryDir temporary;
     const QString good = copyFixture("plain", temporary.path() + QStringLiteral("/good"));
     const QString settings = QDir(temporary.path()).filePath(QStringLiteral("Cordalune.ini"));
-    engine::LatestFrameSink sink;
-    DvdEngineControl *control = nullptr;
-    const DvdControlFactory factory = [&](QWidget *parent) -> DvdControl * {
-        DvdEngineControl::Options options;
-        options.observer = &sink;
-        options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
-            return std::make_unique<engine::PacedAudioOutput>(feed, engine::PacedAudioOutput::Mode::Silent);
-        };
-        return control = new DvdEngineControl(parent, options);
-    };
     {
-        TForm1 form(factory, settings, temporary.path() + QLatin1Char('/'));
-        form.show();
-        ASSERT_NE(control, nullptr);
+        reliability::WindowPlayer window(settings, temporary.path() + QLatin1Char('/'));
+        DvdEngineControl &control = window.control();
         const auto played = [&](const QString &folder) {
-            const std::uint64_t before = sink.state().presented;
-            form.DVDDir = folder + QLatin1Char('/');
-            form.SBtnPlayClick(form.SBtnPlay);
-            return reliability::pumpUntil([&] { return sink.state().presented > before || !control->errorLine().isEmpty(); },
-                                          reliability::hangLimit(20s));
+            return window.pressPlay(folder, reliability::hangLimit(20s), [&] { return !control.errorLine().isEmpty(); });
         };
         // First one that crashes libdvdread whatever the seed (a double free as it fails to open).
         const QString crashing = copyFixture("basic", temporary.path() + QStringLiteral("/vmg-cut"));
         changeWithBackup(crashing, QStringLiteral("VIDEO_TS.IFO"), cutAt(2400));
         watchdog.phase("the VIDEO_TS.IFO cut short");
         EXPECT_TRUE(played(crashing));
-        EXPECT_EQ(control->errorLine().toStdString(), VmgDamaged);
-        form.SBtnPlayClick(form.SBtnStop);
+        EXPECT_EQ(control.errorLine().toStdString(), VmgDamaged);
+        window.pressStop();
         for (int i = 0; i < count; ++i) {
             const QString folder = copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
             const std::string what = mutate(folder, random);
             watchdog.phase("mutant " + std::to_string(i));
             EXPECT_TRUE(played(folder)) << what << ": neither a picture nor a line in words";
             std::printf("mutant %d: %s: %s\n", i, what.c_str(),
-                        qPrintable(control->errorLine().isEmpty() ? QStringLiteral("(played)") : control->errorLine()));
-            form.SBtnPlayClick(form.SBtnStop);
+                        qPrintable(control.errorLine().isEmpty() ? QStringLiteral("(played)") : control.errorLine()));
+            window.pressStop();
         }
         watchdog.phase("a good disc");
-        const std::uint64_t before = sink.state().presented;
-        form.DVDDir = good + QLatin1Char('/');
-        form.SBtnPlayClick(form.SBtnPlay);
-        EXPECT_TRUE(reliability::pumpUntil([&] { return sink.state().presented > before; }, reliability::hangLimit(20s)));
-        EXPECT_TRUE(control->errorLine().isEmpty()) << qPrintable(control->errorLine());
+        EXPECT_TRUE(window.pressPlay(good, reliability::hangLimit(20s)));
+        EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
         watchdog.phase("Close");
-        form.close();
+        window.form().close();
     }
     EXPECT_EQ(IniFile(settings).readString(QStringLiteral("Option"), QStringLiteral("DVDDirectory"), {}), good + QLatin1Char('/'));
     EXPECT_TRUE(dialogs.errors().isEmpty()) << qPrintable(dialogs.errors().join(QLatin1Char('\n')));
