@@ -45,13 +45,6 @@ qint64 freezeMs() { return 1000 * reliability::hangLimit(1s).count(); }
 
 QRgb rgb(fixtures::Rgb c) { return qRgb(c.r, c.g, c.b); }
 
-void pumpFor(std::chrono::milliseconds time)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    reliability::pumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + 1s);
-}
-
 // The drive's faults are interposed in this executable, so the disc is read on a thread here
 // (the in-process reader), but for the rows below that start the reader with the same seam
 // linked in (ReaderWithTheSeam).
@@ -148,7 +141,7 @@ TEST_P(BlockedRead, ActionReturnsWhileTheReadHangsAndTakesEffectWhenItReturns)
     }
     const qint64 actionMs = took.elapsed();
     EXPECT_EQ(faultydrive_blocked(), 1) << "the action waited for the read to return";
-    pumpFor(300ms);
+    reliability::pumpFor(300ms);
     EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the UI thread froze";
     std::printf("[ measured ] %s during a hung read returned in %lld ms; longest UI loop gap %lld ms\n", toString(action),
                 static_cast<long long>(actionMs), static_cast<long long>(loop.longestGapMs()));
@@ -173,7 +166,7 @@ TEST_P(BlockedRead, ActionReturnsWhileTheReadHangsAndTakesEffectWhenItReturns)
     faultydrive_clear();
     switch (action) {
     case Action::Stop:
-        pumpFor(500ms);
+        reliability::pumpFor(500ms);
         EXPECT_EQ(m_player->presented(), before) << "nothing plays after Stop";
         EXPECT_EQ(control.engine(), nullptr);
         break;
@@ -270,7 +263,7 @@ TEST_P(OpeningDisc, PlayReturnsAtOnceAndTheAreaSaysTheDiscIsBeingRead)
         }
         const qint64 stopMs = took.elapsed();
         EXPECT_EQ(faultydrive_blocked(), 1) << "the action waited for the read";
-        pumpFor(300ms);
+        reliability::pumpFor(300ms);
         EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the UI thread froze";
         std::printf("[ measured ] %s while VIDEO_TS.IFO hangs: Play returned in %lld ms, the action in %lld ms; longest UI loop gap %lld ms\n",
                     toString(row), static_cast<long long>(playMs), static_cast<long long>(stopMs),
@@ -282,7 +275,7 @@ TEST_P(OpeningDisc, PlayReturnsAtOnceAndTheAreaSaysTheDiscIsBeingRead)
         }
         faultydrive_clear();
         if (row == Opening::StuckIfoStop) {
-            pumpFor(500ms);
+            reliability::pumpFor(500ms);
             EXPECT_EQ(m_player->presented(), 0u) << "nothing plays after Stop";
             EXPECT_EQ(control.engine(), nullptr);
         }

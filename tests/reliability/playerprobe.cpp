@@ -99,6 +99,13 @@ bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds
     return true;
 }
 
+void pumpFor(std::chrono::milliseconds time)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    pumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + std::chrono::seconds(1));
+}
+
 const char *toString(Outcome outcome)
 {
     switch (outcome) {

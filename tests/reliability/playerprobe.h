@@ -28,6 +28,8 @@ int openFdCount(); // entries of /proc/self/fd
 
 // Runs the UI event loop until `condition` holds or `timeout` passes; false on timeout.
 bool pumpUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout);
+// Runs the UI event loop for `time`.
+void pumpFor(std::chrono::milliseconds time);
 
 // How an attempt to play ended.
 enum class Outcome {

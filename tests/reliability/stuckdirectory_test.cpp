@@ -40,13 +40,6 @@ namespace {
 // a turning loop on a loaded machine stays far below this, and a wait on the volume does not.
 qint64 freezeMs() { return offthread::PathCall::DefaultPatience.count() + 150 * reliability::hangLimit(1s).count(); }
 
-void pumpFor(std::chrono::milliseconds time)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    reliability::pumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + 1s);
-}
-
 QString chosen(const QString &path) { return QDir::toNativeSeparators(path) + QDir::separator(); }
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 QString processCurrent() { return QDir::current().canonicalPath(); }
@@ -176,7 +169,7 @@ TEST_P(BlockedDirectory, TheDialogKeepsWorkingAndTheNewestChoiceWins)
 
     // Long enough for the list to say what it is waiting for.
     watchdog.phase(std::string("during the hold: ") + toString(action));
-    pumpFor(std::chrono::milliseconds(DirectoryList::ReadingHintDelayMs + 200));
+    reliability::pumpFor(std::chrono::milliseconds(DirectoryList::ReadingHintDelayMs + 200));
     EXPECT_EQ(lastText(list()), DirectoryList::readingText(stuckDir));
     EXPECT_EQ(list().directory(), native(startDir)) << "the list moved before the directory answered";
     EXPECT_TRUE(list().moving());
@@ -200,7 +193,7 @@ TEST_P(BlockedDirectory, TheDialogKeepsWorkingAndTheNewestChoiceWins)
             << "the newer choice waited for the held-up one";
         break;
     }
-    pumpFor(50ms);
+    reliability::pumpFor(50ms);
     const qint64 heldGap = loop.longestGapMs();
     EXPECT_LT(heldGap, freezeMs()) << "the UI thread froze";
     EXPECT_EQ(faultydrive_main_thread_path_calls(), uiCallsBefore) << "the UI thread asked for the held-up directory";
@@ -240,7 +233,7 @@ TEST_P(BlockedDirectory, TheDialogKeepsWorkingAndTheNewestChoiceWins)
     } else {
         // A late answer to a dropped request changes nothing.
         ASSERT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
-        pumpFor(200ms);
+        reliability::pumpFor(200ms);
         const QString expected = action == Action::OpenAnother ? otherDir : startDir;
         EXPECT_EQ(processCurrent(), QDir(expected).canonicalPath());
         if (dialog) {
@@ -281,7 +274,7 @@ TEST_F(HeldUpAtCreation, TheCreationWaitsOnlyThePatienceAndTheListMovesOnceItAns
     QString stored = chosen(stuckDir);
     auto held = std::make_unique<TForm2>(stored);
     held->show();
-    pumpFor(std::chrono::milliseconds(DirectoryList::ReadingHintDelayMs + 200));
+    reliability::pumpFor(std::chrono::milliseconds(DirectoryList::ReadingHintDelayMs + 200));
     EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the creation froze the UI thread";
     EXPECT_EQ(faultydrive_main_thread_path_calls(), uiCallsBefore) << "the UI thread asked for the held-up directory";
     EXPECT_GT(faultydrive_blocked(), 0);
@@ -320,7 +313,7 @@ TEST_F(HeldUpEntering, TheProcessEndsInTheNewerDirectoryWhicheverReturnsFirst)
     // Back up to Start while the process is still on its way into Stuck.
     openFromList(startDir);
     ASSERT_TRUE(reliability::pumpUntil([&] { return list().directory() == native(startDir); }, reliability::hangLimit(10s)));
-    pumpFor(200ms);
+    reliability::pumpFor(200ms);
     EXPECT_TRUE(list().moving()) << "entering Start cannot have finished before the held-up entering";
     EXPECT_LT(loop.longestGapMs(), freezeMs()) << "the UI thread froze";
     EXPECT_EQ(faultydrive_main_thread_path_calls(), uiCallsBefore);
@@ -328,7 +321,7 @@ TEST_F(HeldUpEntering, TheProcessEndsInTheNewerDirectoryWhicheverReturnsFirst)
     faultydrive_clear();
     ASSERT_TRUE(reliability::pumpUntil([&] { return !list().moving(); }, reliability::hangLimit(10s)));
     ASSERT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
-    pumpFor(100ms);
+    reliability::pumpFor(100ms);
     EXPECT_EQ(processCurrent(), QDir(startDir).canonicalPath()) << "the older entering landed last";
     EXPECT_EQ(list().directory(), native(startDir));
     EXPECT_TRUE(dialogs.log.isEmpty()) << dialogs.log.join(QLatin1Char('\n')).toStdString();

@@ -49,13 +49,6 @@ namespace {
 // turning loop on a loaded machine stays far below this, and a wait on the volume does not.
 qint64 freezeMs() { return offthread::PathCall::DefaultPatience.count() + 150 * reliability::hangLimit(1s).count(); }
 
-void pumpFor(std::chrono::milliseconds time)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    reliability::pumpUntil([&] { return elapsed.elapsed() >= time.count(); }, time + 1s);
-}
-
 QString chosen(const QString &path) { return QDir::toNativeSeparators(path) + QDir::separator(); }
 QString message(const QString &text) { return QStringLiteral("message:") + text; }
 
@@ -199,7 +192,7 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
         << faultydrive_main_thread_path_calls() - uiCallsBefore << " times";
 
     watchdog.phase(std::string("during the hold: ") + toString(row));
-    pumpFor(200ms);
+    reliability::pumpFor(200ms);
     EXPECT_TRUE(control->calls.isEmpty()) << control->calls.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(form->IsPlaying);
     EXPECT_EQ(dialogs.log, start == Start::Play ? QStringList{message(dvdDir)} : QStringList{});
@@ -231,7 +224,7 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
     case Row::DropThenRelease:
         break;
     }
-    pumpFor(50ms);
+    reliability::pumpFor(50ms);
     if (row != Row::PlayThenPlayAnother)
         heldGap = loop.longestGapMs();
     EXPECT_LT(heldGap, freezeMs()) << "the UI thread froze";
@@ -248,7 +241,7 @@ TEST_P(StuckPlay, TheWindowKeepsWorkingAndOnlyWhatIsStillWantedPlays)
     }
     ASSERT_TRUE(offthread::LingeringThreads::instance().settle(std::chrono::milliseconds(1000 * reliability::hangLimit(10s).count())));
     // Long enough for a late answer that should have been dropped to arrive.
-    pumpFor(200ms);
+    reliability::pumpFor(200ms);
     switch (row) {
     case Row::PlayThenRelease:
     case Row::DropThenRelease:
