@@ -3,7 +3,7 @@
 #include "dir/dirdialog.h"
 #include "dir/directorylist.h"
 #include "dir/volumeselector.h"
-#include "tests/dir/dialogrunner.h"
+#include "tests/support/dialogrunner.h"
 #include "tests/dir/dirfixture.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "dir/directorylist.h"
 #include "player/player.h"
 #include "settings/inifile.h"
-#include "tests/dir/dialogrunner.h"
+#include "tests/support/dialogrunner.h"
 #include "tests/dir/dirfixture.h"
 #include "tests/support/scriptedcontrol.h"
 

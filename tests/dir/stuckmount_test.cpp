@@ -6,7 +6,7 @@
 #include "dir/mounttable.h"
 #include "dir/volumes.h"
 #include "dir/volumeselector.h"
-#include "tests/dir/dialogrunner.h"
+#include "tests/support/dialogrunner.h"
 #include "tests/dir/dirfixture.h"
 #include "tests/dir/untouchablemounts.h"
 

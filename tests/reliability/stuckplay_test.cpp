@@ -17,7 +17,7 @@
 #include "platform/offthread/lingeringthreads.h"
 #include "platform/offthread/pathcall.h"
 #include "player/player.h"
-#include "tests/dir/dialogrunner.h"
+#include "tests/support/dialogrunner.h"
 #include "tests/support/qtprinters.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/scriptedcontrol.h"
