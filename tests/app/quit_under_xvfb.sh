@@ -7,6 +7,7 @@
 # - started under nohup (SIGHUP ignored), a hangup leaves it running.
 # Usage: quit_under_xvfb.sh PATH_TO_CORDALUNE
 set -Eeuo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xserver.sh"
 exe=$1
 work=$(mktemp -d)
 cleanup() {
@@ -17,16 +18,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; for f in "$work"/*/out.log; do [ -s "$f" ] && { echo "--- $f" >&2; cat "$f" >&2; }; done; exit 1; }
 
-# start_xvfb NAME -> sets xvfb (its pid) and DISPLAY. -noreset keeps the server up between programs.
-start_xvfb() {
-  exec 3> "$work/$1.display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/$1.xvfb.log" 2>&1 &
-  xvfb=$!
-  exec 3>&-
-  for _ in $(seq 100); do [ -s "$work/$1.display" ] && break; sleep 0.05; done
-  [ -s "$work/$1.display" ] || fail "$1: Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/$1.display")"
-}
+# own_xvfb NAME -> sets xvfb (its pid) and DISPLAY.
+own_xvfb() { start_xvfb "$work/$1." 1024x768 || fail "$1: Xvfb did not start"; }
 
 # start_program NAME [nohup] -> sets dir and pid, once the main window is visible.
 start_program() {
@@ -64,7 +57,7 @@ settings_written() {
 }
 
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
-start_xvfb main
+own_xvfb main
 
 start_program sighup
 kill -HUP "$pid"
@@ -84,7 +77,7 @@ settings_written nohup
 echo "ok: under nohup a hangup leaves the program running"
 
 # A display of its own, so that killing it leaves the first one alone.
-start_xvfb lost
+own_xvfb lost
 start_program display-lost
 kill -KILL "$xvfb"
 wait_exit display-lost

@@ -12,6 +12,7 @@
 #   the screen and ask for no minimise or maximise button.
 # Usage: window_under_xvfb.sh PATH_TO_CORDALUNE none|openbox|openbox-borderless
 set -Eeuo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xserver.sh"
 exe=$1
 wm=${2:-none}
 work=$(mktemp -d)
@@ -26,14 +27,7 @@ trap cleanup EXIT
 fail() { echo "FAIL ($wm): $*" >&2; exit 1; }
 
 screen_w=1280 screen_h=1024
-# A display of our own; -displayfd tells us which number it took.
-# -noreset: by default the server resets when its last client leaves and drops whoever connects
-# meanwhile, so a program started just after the previous one ended could not connect.
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 ${screen_w}x${screen_h}x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work/" "${screen_w}x${screen_h}" || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 

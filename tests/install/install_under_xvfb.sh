@@ -11,6 +11,7 @@
 # Usage: install_under_xvfb.sh BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
 # Exits 77 (skipped) when Xvfb or the X tools are missing. CMAKE names the cmake to install with.
 set -Eeuo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xserver.sh"
 [ -n "${TRACE:-}" ] && set -x
 build=$1
 disc=${2:-}
@@ -139,15 +140,8 @@ if [ "${#with_file[@]}" -ne 2 ] || [ "${with_file[1]}" != "/media/some disc" ]; 
   fail "Exec does not pass the file it is given: '${with_file[*]}'"
 fi
 
-# --- a display of our own; -displayfd tells us which number it took ---
-# -noreset: by default the server resets when its last client leaves and drops whoever connects
-# meanwhile, so a program started just after the previous one ended could not connect.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+# --- a display of our own ---
+start_xvfb "$work/" 1280x1024 || fail "Xvfb did not start"
 export QT_QPA_PLATFORM=xcb
 
 wait_window() { # wait_window TITLE -> the id of a visible window with that exact title

@@ -9,6 +9,7 @@
 # the program's X screen saver calls in $CORDALUNE_X11_RECORD.
 # Usage: session_under_xvfb.sh MODE TEST_BINARY STANDIN LOGGER [gtest arguments]
 set -Eeuo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xserver.sh"
 mode=$1 binary=$2 standin=$3 logger=$4
 shift 4
 for tool in "$binary" "$standin" "$logger"; do
@@ -23,12 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work/" 1280x1024 || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+pids+=("$xvfb")
 export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy
 export CORDALUNE_SESSION_MODE=$mode
 export CORDALUNE_SESSION_RECORD=$work/session.log CORDALUNE_X11_RECORD=$work/x11.log
