@@ -60,6 +60,15 @@ template <typename Pred> bool runUntil(dvdnav_t *nav, Pred pred, int maxBlocks =
 struct VobContents {
     std::vector<pci_t> pcis;
     std::map<int, std::vector<dvd::SubpictureUnit>> subpictures; // key 0x20 + n
+
+    // The first NAV packet whose highlight is in use (a menu's buttons), or nullptr.
+    const pci_t *firstMenuPci() const
+    {
+        for (const pci_t &pci : pcis)
+            if (pci.hli.hl_gi.hli_ss & 3)
+                return &pci;
+        return nullptr;
+    }
 };
 VobContents scanVob(const QString &path);
 

@@ -188,12 +188,7 @@ QRect inclusive(const fixtures::Rect &r) { return QRect(QPoint(r.x0, r.y0), QPoi
 TEST(FixtureButtons, VmgmMenuButtonsFromItsNavPacks)
 {
     const disctest::VobContents vob = disctest::scanVob(fixtures::fixtureDir("basic") + "/VIDEO_TS.VOB");
-    const pci_t *menu = nullptr;
-    for (const pci_t &pci : vob.pcis)
-        if (pci.hli.hl_gi.hli_ss & 3) {
-            menu = &pci;
-            break;
-        }
+    const pci_t *menu = vob.firstMenuPci();
     ASSERT_TRUE(menu);
     const dvd::ButtonTable table(*menu);
     const auto &expected = fixtures::basic::titleMenuButtons;

@@ -84,12 +84,7 @@ TEST(FixtureSubpictures, MenuHighlightRecoloursTheSelectedButton)
     ASSERT_TRUE(sp);
     EXPECT_TRUE(sp->forced);
 
-    const pci_t *menu = nullptr;
-    for (const pci_t &pci : vob.pcis)
-        if (pci.hli.hl_gi.hli_ss & 3) {
-            menu = &pci;
-            break;
-        }
+    const pci_t *menu = vob.firstMenuPci();
     ASSERT_TRUE(menu);
     const dvd::ButtonTable buttons(*menu);
     const auto &b1 = fixtures::basic::titleMenuButtons[0];
