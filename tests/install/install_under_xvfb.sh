@@ -8,15 +8,26 @@
 # file that is no disc image or an unknown option is refused before any window; --help and
 # --version answer without a display. A read-only program folder (what a system-wide install gives an
 # ordinary user) makes the program report the refused write at exit and leave no file.
-# Usage: install_under_xvfb.sh BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
+# Usage: install_under_xvfb.sh [--part PART] BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
+# --part runs one share of the cases, each on an install and an X server of its own, so that the
+# shares run side by side: installed (the layout, Close, signals, refusals, a read-only folder),
+# play (Play and the Exec line on the disc folder), whole-disc (a disc image and a loop device).
+# Without it, all of them.
 # Exits 77 (skipped) when Xvfb or the X tools are missing. CMAKE names the cmake to install with.
 set -Eeuo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xserver.sh"
 [ -n "${TRACE:-}" ] && set -x
+share=all
+if [ "${1:-}" = --part ]; then
+  share=$2
+  shift 2
+fi
 build=$1
 disc=${2:-}
+case $share in all | installed | play | whole-disc) ;; *) echo "FAIL: unknown part $share" >&2; exit 1 ;; esac
+runs() { [ "$share" = all ] || [ "$share" = "$1" ]; }
 
-for tool in Xvfb xdotool xwininfo xprop import python3; do
+for tool in Xvfb xdotool xwininfo xprop import python3 flock; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/setup installs it)"
     exit 77
@@ -40,13 +51,17 @@ fail() { echo "FAIL: $*" >&2; for f in "$work"/*.log; do [ -s "$f" ] && { echo "
 # A prefix with a space and shell metacharacters: the launcher and the Exec line must quote them.
 prefix="$work/home of \$user's \"tree\""
 programdir="$prefix/opt/cordalune"
-"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install failed"
+entry="$prefix/share/applications/cordalune.desktop"
+# The install stages the launcher and the menu entry for its prefix in the build folder: the
+# shares running side by side take turns at it.
+flock "$build/CMakeFiles/install_under_xvfb.lock" "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  fail "cmake --install failed"
 
 # --- the installed layout ---
+if runs installed; then
 for f in bin/cordalune opt/cordalune/cordalune opt/cordalune/cordalune-reader; do
   [ -x "$prefix/$f" ] || fail "$f is not installed as an executable"
 done
-entry="$prefix/share/applications/cordalune.desktop"
 [ -f "$entry" ] || fail "no menu entry"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || fail "desktop-file-validate rejects the menu entry"
@@ -90,6 +105,7 @@ with open(f"{root}/scalable/apps/cordalune.svg") as f:
     if "<svg" not in f.read():
         sys.exit("the scalable icon is not an SVG")
 PY
+fi
 
 # The Exec line, read as the desktop entry rules say: string escapes, then quoting, then field
 # codes: %f becomes the file given (what a file manager hands over, the mount point for an
@@ -237,6 +253,7 @@ PY
 }
 
 # --- per-user install: the settings file is written beside the installed executable ---
+if runs installed; then
 start per-user
 id=$(main_window) || fail "per-user: no window appeared"
 # The menu entry's StartupWMClass lets a desktop tie the window to the entry.
@@ -250,9 +267,10 @@ for stray in "$prefix/bin/Cordalune.ini" /Cordalune.ini; do
   [ ! -e "$stray" ] || fail "per-user: settings written to $stray"
 done
 echo "ok: per-user install starts from its menu entry and keeps Cordalune.ini in $programdir"
+fi
 
 # --- Play on a disc folder: the message box with the path, then the disc's picture ---
-if [ -n "$disc" ]; then
+if [ -n "$disc" ] && runs play; then
   printf '[Option]\nDVDDirectory=%s/\n' "$disc" >"$programdir/Cordalune.ini"
   start play
   id=$(main_window) || fail "play: no window appeared"
@@ -271,6 +289,7 @@ if [ -n "$disc" ]; then
 fi
 
 # --- SIGINT before any Play (Ctrl+C in a terminal): closes as Close does, settings written ---
+if runs installed; then
 rm -f "$programdir/Cordalune.ini"
 start sigint
 id=$(main_window) || fail "sigint: no window appeared"
@@ -281,12 +300,14 @@ rc=$(exit_status "$pid")
 grep -qx "DVDDirectory=$programdir/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
   fail "sigint: the settings were not written"
 echo "ok: SIGINT before Play closes the program and writes the settings"
+fi
 
 if [ -n "$disc" ]; then
+  root=$(dirname "$disc")
+  if runs play; then
   # --- the Exec line with a disc's root folder (what a file manager passes for an inserted
   # disc): Play's message box names its VIDEO_TS, the disc plays; then SIGTERM (a logout) closes
   # the program as Close does, the folder kept ---
-  root=$(dirname "$disc")
   rm -f "$programdir/Cordalune.ini"
   start_with open-with "$root"
   id=$(main_window) || fail "open-with: no window appeared"
@@ -300,10 +321,11 @@ if [ -n "$disc" ]; then
   grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
     fail "open-with: the disc folder was not kept: $(cat "$programdir/Cordalune.ini" 2>/dev/null)"
   echo "ok: the Exec line with the disc's root plays it (share of its colours: $seen); SIGTERM closes it cleanly"
+  fi
 
   # --- the Exec line with a disc image and with a loop device holding it (a drive): each plays
   # as it is, and is what the settings keep ---
-  if command -v genisoimage >/dev/null; then
+  if runs whole-disc && command -v genisoimage >/dev/null; then
     image="$work/disc image.iso"
     genisoimage -quiet -dvd-video -o "$image" "$root" 2>"$work/genisoimage.log" || fail "genisoimage failed"
     discs=("$image")
@@ -323,10 +345,14 @@ if [ -n "$disc" ]; then
       echo "ok: the Exec line with $whole plays it (share of its colours: $seen)"
     done
     [ -n "$loop" ] && losetup --detach "$loop" && loop=""
-  else
+  elif [ "$share" = whole-disc ]; then
+    echo "SKIP: genisoimage is not installed (scripts/setup installs it)"
+    exit 77
+  elif runs whole-disc; then
     echo "note: genisoimage is not installed; the disc image cases are left out"
   fi
 
+  if runs play; then
   # --- SIGTERM while Play's message box is open: the box's own event loop must not keep the
   # program alive ---
   rm -f "$programdir/Cordalune.ini"
@@ -339,6 +365,11 @@ if [ -n "$disc" ]; then
   grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini" 2>/dev/null) ||
     fail "modal: the settings were not written"
   echo "ok: SIGTERM with a message box open closes the program and writes the settings"
+  fi
+fi
+
+if ! runs installed; then
+  exit 0
 fi
 
 # --- what is no disc: a message and a non-zero exit before the main window. Started as the
