@@ -197,6 +197,13 @@ TEST(ScreenKeptOn, WhileATitlePlaysAndLetGoOtherwise)
     EXPECT_TRUE(eventually(held)) << "playing again";
     EXPECT_GT(holdsIn(offer).holds, holdsPlaying) << "held anew";
 
+    // A jump to chapter 2 keeps the screen held; the disc then moves on into chapter 3 itself.
+    player.control->PlayChapterInTitle(1, 2);
+    ASSERT_TRUE(eventually([&] { return player.chapter() == 2; }));
+    EXPECT_TRUE(eventually(held)) << "after a chapter jump";
+    ASSERT_TRUE(eventually([&] { return player.chapter() == 3; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(held()) << "into the last chapter";
+
     // Title 1 ends in the title menu, a still that waits for the viewer.
     ASSERT_TRUE(eventually([&] { return player.title() == 0; }, std::chrono::seconds(30))) << "back in the menu";
     EXPECT_TRUE(eventually(letGo)) << "at the menu's still";
