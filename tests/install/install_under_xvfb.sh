@@ -11,7 +11,8 @@
 # Usage: install_under_xvfb.sh [--part PART] BUILD_DIR [VIDEO_TS of a disc whose chapters are solid red or blue]
 # --part runs one share of the cases, each on an install and an X server of its own, so that the
 # shares run side by side: installed (the layout, Close, signals, refusals, a read-only folder),
-# play (Play and the Exec line on the disc folder), whole-disc (a disc image and a loop device).
+# play (Play, and SIGTERM over its message box), open-with (the Exec line on the disc's root),
+# image (the Exec line on a disc image) and drive (on a loop device holding that image).
 # Without it, all of them.
 # Exits 77 (skipped) when Xvfb or the X tools are missing. CMAKE names the cmake to install with.
 set -Eeuo pipefail
@@ -24,7 +25,7 @@ if [ "${1:-}" = --part ]; then
 fi
 build=$1
 disc=${2:-}
-case $share in all | installed | play | whole-disc) ;; *) echo "FAIL: unknown part $share" >&2; exit 1 ;; esac
+case $share in all | installed | play | open-with | image | drive) ;; *) echo "FAIL: unknown part $share" >&2; exit 1 ;; esac
 runs() { [ "$share" = all ] || [ "$share" = "$1" ]; }
 
 for tool in Xvfb xdotool xwininfo xprop import python3 flock; do
@@ -304,7 +305,7 @@ fi
 
 if [ -n "$disc" ]; then
   root=$(dirname "$disc")
-  if runs play; then
+  if runs open-with; then
   # --- the Exec line with a disc's root folder (what a file manager passes for an inserted
   # disc): Play's message box names its VIDEO_TS, the disc plays; then SIGTERM (a logout) closes
   # the program as Close does, the folder kept ---
@@ -325,12 +326,22 @@ if [ -n "$disc" ]; then
 
   # --- the Exec line with a disc image and with a loop device holding it (a drive): each plays
   # as it is, and is what the settings keep ---
-  if runs whole-disc && command -v genisoimage >/dev/null; then
+  if { runs image || runs drive; } && command -v genisoimage >/dev/null; then
     image="$work/disc image.iso"
     genisoimage -quiet -dvd-video -o "$image" "$root" 2>"$work/genisoimage.log" || fail "genisoimage failed"
-    discs=("$image")
-    loop=$(losetup --find --show --read-only "$image" 2>/dev/null || true)
-    [ -n "$loop" ] && discs+=("$loop") || echo "note: no loop device here; the drive case is left out"
+    discs=() loop=""
+    if runs image; then discs+=("$image"); fi
+    if runs drive; then
+      loop=$(losetup --find --show --read-only "$image" 2>/dev/null || true)
+      if [ -n "$loop" ]; then
+        discs+=("$loop")
+      elif [ "$share" = drive ]; then
+        echo "SKIP: no loop device here"
+        exit 77
+      else
+        echo "note: no loop device here; the drive case is left out"
+      fi
+    fi
     for whole in "${discs[@]}"; do
       rm -f "$programdir/Cordalune.ini"
       start_with whole-disc "$whole"
@@ -344,11 +355,11 @@ if [ -n "$disc" ]; then
         fail "whole disc $whole: not kept: $(cat "$programdir/Cordalune.ini" 2>/dev/null)"
       echo "ok: the Exec line with $whole plays it (share of its colours: $seen)"
     done
-    [ -n "$loop" ] && losetup --detach "$loop" && loop=""
-  elif [ "$share" = whole-disc ]; then
+    if [ -n "$loop" ]; then losetup --detach "$loop" && loop=""; fi
+  elif [ "$share" = image ] || [ "$share" = drive ]; then
     echo "SKIP: genisoimage is not installed (scripts/setup installs it)"
     exit 77
-  elif runs whole-disc; then
+  elif runs image; then
     echo "note: genisoimage is not installed; the disc image cases are left out"
   fi
 
