@@ -238,11 +238,8 @@ TEST_F(PlayingControl, UnreadableVobIsNamed)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads any file";
     QTemporaryDir dir;
-    const QString target = dir.path() + QStringLiteral("/VIDEO_TS");
-    QDir().mkpath(target);
-    const QDir source(fixtures::fixtureDir("plain"));
-    for (const QString &name : source.entryList(QDir::Files))
-        QFile::copy(source.filePath(name), target + QLatin1Char('/') + name);
+    const QString target = fixtures::copyFixture("plain", dir.path());
+    ASSERT_FALSE(target.isEmpty());
     QFile(target + QStringLiteral("/VTS_01_1.VOB")).setPermissions(QFileDevice::Permissions());
     control->setDVDDirectory(target);
     control->Play(); // returns at once: the reader finds out
@@ -326,11 +323,8 @@ TEST_F(PlayingControl, EncryptedCopyIsRecognised)
     // A copy of `plain` whose first video packet says it is scrambled, as a CSS disc copied
     // without decryption does.
     QTemporaryDir dir;
-    const QString target = dir.path() + QStringLiteral("/VIDEO_TS");
-    QDir().mkpath(target);
-    const QDir source(fixtures::fixtureDir("plain"));
-    for (const QString &name : source.entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(source.filePath(name), target + QLatin1Char('/') + name));
+    const QString target = fixtures::copyFixture("plain", dir.path());
+    ASSERT_FALSE(target.isEmpty());
     QFile vob(target + QStringLiteral("/VTS_01_1.VOB"));
     ASSERT_TRUE(vob.open(QIODevice::ReadWrite));
     QByteArray head = vob.read(64 * 2048);
@@ -374,14 +368,8 @@ TEST_F(PlayingControl, AnotherFolderUnloadsTheDisc)
 TEST_F(PlayingControl, FifoInPlaceOfAVobFailsInsteadOfBlocking)
 {
     QTemporaryDir dir;
-    const QString target = dir.path() + QStringLiteral("/VIDEO_TS");
-    QDir().mkpath(target);
-    const QDir source(fixtures::fixtureDir("plain"));
-    for (const QString &name : source.entryList(QDir::Files)) {
-        if (name != QStringLiteral("VTS_01_1.VOB")) {
-            ASSERT_TRUE(QFile::copy(source.filePath(name), target + QLatin1Char('/') + name));
-        }
-    }
+    const QString target = fixtures::copyFixture("plain", dir.path(), QStringLiteral("VTS_01_1.VOB"));
+    ASSERT_FALSE(target.isEmpty());
     ASSERT_EQ(::mkfifo(QFile::encodeName(target + QStringLiteral("/VTS_01_1.VOB")).constData(), 0644), 0);
     control->setDVDDirectory(target);
     control->Play(); // returns at once: the reader finds out

@@ -41,11 +41,8 @@ QString offerFor(std::int64_t ms)
 // name (which nothing plays by) is changed.
 QString copyOfFixture(std::string_view name, const QString &into, bool changeIfo)
 {
-    const QDir from(fixtures::fixtureDir(name));
-    const QString to = into + QStringLiteral("/VIDEO_TS");
-    EXPECT_TRUE(QDir().mkpath(to));
-    for (const QString &file : from.entryList(QDir::Files))
-        EXPECT_TRUE(QFile::copy(from.filePath(file), to + QLatin1Char('/') + file)) << file.toStdString();
+    const QString to = fixtures::copyFixture(name, into);
+    EXPECT_FALSE(to.isEmpty());
     if (changeIfo) {
         QFile ifo(to + QStringLiteral("/VIDEO_TS.IFO"));
         EXPECT_TRUE(ifo.open(QIODevice::ReadWrite));

@@ -186,14 +186,8 @@ TEST_P(DamagedDiscFifo, FileThatBlocksOnOpenDoesNotHang)
     const QString fifoName = QLatin1String(GetParam());
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
-    const QString directory = scratch.filePath(QStringLiteral("VIDEO_TS"));
-    ASSERT_TRUE(QDir().mkpath(directory));
-    const QDir source(QStringLiteral(CORDALUNE_FIXTURES_DIR "/plain/VIDEO_TS"));
-    for (const QString &name : source.entryList(QDir::Files)) {
-        if (name != fifoName) {
-            ASSERT_TRUE(QFile::copy(source.filePath(name), directory + QLatin1Char('/') + name));
-        }
-    }
+    const QString directory = fixtures::copyFixture("plain", scratch.path(), fifoName);
+    ASSERT_FALSE(directory.isEmpty());
     ASSERT_EQ(::mkfifo(qPrintable(directory + QLatin1Char('/') + fifoName), 0644), 0);
     const std::string label = "fifo " + fifoName.toStdString();
     playDamaged(directory, {label.c_str(), Expect::Fails}, Expect::Fails);

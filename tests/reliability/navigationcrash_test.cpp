@@ -34,17 +34,6 @@ using reliability::Outcome;
 
 namespace {
 
-// The folder `disc` copied to `into`/VIDEO_TS.
-QString copyFixture(const char *disc, const QString &into)
-{
-    const QDir from(fixtures::fixtureDir(disc));
-    const QString to = QDir(into).filePath(QStringLiteral("VIDEO_TS"));
-    QDir().mkpath(to);
-    for (const QString &name : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(name), QDir(to).filePath(name));
-    return to;
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -133,9 +122,9 @@ TEST_P(NavigationCrash, SaysSoAndEverythingElseWorksOn)
     const CrashCase &c = GetParam();
     reliability::Watchdog watchdog(c.name, reliability::hangLimit(90s));
     QTemporaryDir temporary;
-    const QString damaged = copyFixture(c.disc, temporary.path() + QStringLiteral("/damaged"));
+    const QString damaged = fixtures::copyFixture(c.disc, temporary.path() + QStringLiteral("/damaged"));
     changeWithBackup(damaged, QString::fromLatin1(c.ifo), c.change);
-    const QString good = copyFixture("plain", temporary.path() + QStringLiteral("/good"));
+    const QString good = fixtures::copyFixture("plain", temporary.path() + QStringLiteral("/good"));
 
     const int threadsBefore = reliability::threadCount();
     {
@@ -206,11 +195,11 @@ TEST(NavigationMutants, ThePlayerOutlivesEveryOne)
     std::mt19937 random(seed);
     reliability::Watchdog watchdog("mutants", reliability::hangLimit(std::chrono::seconds(60 + 30 * count)));
     QTemporaryDir temporary;
-    const QString good = copyFixture("plain", temporary.path() + QStringLiteral("/good"));
+    const QString good = fixtures::copyFixture("plain", temporary.path() + QStringLiteral("/good"));
     reliability::Player player;
     int lines = 0;
     for (int i = 0; i < count; ++i) {
-        const QString folder = copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
+        const QString folder = fixtures::copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
         const std::string what = mutate(folder, random);
         watchdog.phase("mutant " + std::to_string(i));
         const QString line = lineInWords(player, folder, 1, 3s);
@@ -237,7 +226,7 @@ TEST(NavigationMutants, TheWindowPlaysAGoodDiscAfterThemAndCloseWritesTheSetting
     reliability::Watchdog watchdog("mutants in the window", reliability::hangLimit(std::chrono::seconds(60 + 30 * count)));
     RecordingDialogs dialogs;
     QTemporaryDir temporary;
-    const QString good = copyFixture("plain", temporary.path() + QStringLiteral("/good"));
+    const QString good = fixtures::copyFixture("plain", temporary.path() + QStringLiteral("/good"));
     const QString settings = QDir(temporary.path()).filePath(QStringLiteral("Cordalune.ini"));
     {
         reliability::WindowPlayer window(settings, temporary.path() + QLatin1Char('/'));
@@ -246,14 +235,14 @@ TEST(NavigationMutants, TheWindowPlaysAGoodDiscAfterThemAndCloseWritesTheSetting
             return window.pressPlay(folder, reliability::hangLimit(20s), [&] { return !control.errorLine().isEmpty(); });
         };
         // First one that crashes libdvdread whatever the seed (a double free as it fails to open).
-        const QString crashing = copyFixture("basic", temporary.path() + QStringLiteral("/vmg-cut"));
+        const QString crashing = fixtures::copyFixture("basic", temporary.path() + QStringLiteral("/vmg-cut"));
         changeWithBackup(crashing, QStringLiteral("VIDEO_TS.IFO"), cutAt(2400));
         watchdog.phase("the VIDEO_TS.IFO cut short");
         EXPECT_TRUE(played(crashing));
         EXPECT_EQ(control.errorLine().toStdString(), VmgDamaged);
         window.pressStop();
         for (int i = 0; i < count; ++i) {
-            const QString folder = copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
+            const QString folder = fixtures::copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
             const std::string what = mutate(folder, random);
             watchdog.phase("mutant " + std::to_string(i));
             EXPECT_TRUE(played(folder)) << what << ": neither a picture nor a line in words";
