@@ -70,14 +70,8 @@ void AudioDecoder::run()
                 continue;
             handle(*packet);
         }
-    } catch (const std::exception &error) {
-        qCCritical(lcAudio) << "audio decoding stopped:" << error.what();
-        if (m_failed)
-            m_failed(failureLine("Sound decoding failed", error.what()));
     } catch (...) {
-        qCCritical(lcAudio) << "audio decoding stopped";
-        if (m_failed)
-            m_failed(failureLine("Sound decoding failed", nullptr));
+        reportCurrentFailure(lcAudio(), "Sound decoding failed", m_failed);
     }
 }
 

@@ -66,14 +66,8 @@ void VideoDecoder::run()
                 continue;
             handle(*packet);
         }
-    } catch (const std::exception &error) {
-        qCCritical(lcVideo) << "video decoding stopped:" << error.what();
-        if (m_failed)
-            m_failed(failureLine("Video decoding failed", error.what()));
     } catch (...) {
-        qCCritical(lcVideo) << "video decoding stopped";
-        if (m_failed)
-            m_failed(failureLine("Video decoding failed", nullptr));
+        reportCurrentFailure(lcVideo(), "Video decoding failed", m_failed);
     }
 }
 

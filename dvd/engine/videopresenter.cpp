@@ -103,14 +103,8 @@ void VideoPresenter::run()
             if (image || yuv)
                 show(*frame, image, std::move(yuv));
         }
-    } catch (const std::exception &error) {
-        qCCritical(lcVideo) << "presentation stopped:" << error.what();
-        if (m_failed)
-            m_failed(failureLine("Showing the pictures failed", error.what()));
     } catch (...) {
-        qCCritical(lcVideo) << "presentation stopped";
-        if (m_failed)
-            m_failed(failureLine("Showing the pictures failed", nullptr));
+        reportCurrentFailure(lcVideo(), "Showing the pictures failed", m_failed);
     }
 }
 

@@ -4,7 +4,9 @@
 // engine then ends playback as a reader that fails does (engine.h). Unset, a failure is only
 // logged.
 
+#include <QLoggingCategory>
 #include <QString>
+#include <exception>
 #include <functional>
 
 namespace engine {
@@ -16,6 +18,23 @@ inline QString failureLine(const char *what, const char *why)
 {
     const QString reason = why && *why ? QString::fromUtf8(why) : QString();
     return reason.isEmpty() ? QString::fromUtf8(what) : QStringLiteral("%1 (%2)").arg(QString::fromUtf8(what), reason);
+}
+
+// Called from a worker's catch (...): the exception being handled, logged under `category` and
+// reported (when there is a report) as failureLine(what, its text).
+inline void reportCurrentFailure(const QLoggingCategory &category, const char *what, const FailureReport &report)
+{
+    const char *why = nullptr;
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        why = error.what();
+    } catch (...) {
+    }
+    const QString line = failureLine(what, why);
+    qCCritical(category).noquote() << line;
+    if (report)
+        report(line);
 }
 
 } // namespace engine
