@@ -278,9 +278,15 @@ if [ -n "$disc" ] && runs play; then
   click_play "$id"
   box=$(wait_window cordalune) || fail "play: Play showed no message box with the directory"
   press_return "$box"
+  # The disc is read by the reader process installed beside the program. Looked for while the
+  # disc plays: the fixture's six seconds can be over by the time a loaded machine has taken the
+  # screenshots below, and the reader ends with the disc.
+  for _ in $(seq 100); do
+    readers=$(ps -o args= --ppid "$pid" || true)
+    grep -qF "$programdir/cordalune-reader " <<<"$readers" && break
+    sleep 0.05
+  done
   seen=$(disc_shown "$id") || fail "play: the video area never showed the disc (share of red or blue: $seen)"
-  # The disc is read by the reader process installed beside the program.
-  readers=$(ps -o args= --ppid "$pid" || true)
   grep -qF "$programdir/cordalune-reader " <<<"$readers" || fail "play: the disc is not read by $programdir/cordalune-reader (children: $readers)"
   click_close "$id"
   wait_exit "$pid" || fail "play: Close did not end the program"
