@@ -74,7 +74,7 @@ private:
     Stopwatch::time_point m_requested;
 
     // Sized as the engine sizes its own queues.
-    engine::PacketQueue m_videoPackets{4 * 1024 * 1024, engine::Ticks90k(90000)};
+    engine::PacketQueue m_videoPackets{640 * 1024, engine::Ticks90k(90000)};
     engine::PacketQueue m_audioPackets{4 * 1024 * 1024, engine::Ticks90k(2 * 90000)};
     engine::VideoFrameQueue m_pictures{3};
     engine::AudioChunkQueue m_chunks{engine::OutputRate * 150 / 1000}; // 0.15 s, as the engine

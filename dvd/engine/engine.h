@@ -142,14 +142,19 @@ private:
     std::shared_ptr<const DiscInfo> m_disc; // set once, on the reader thread
 
     Clock m_clock;
-    // A second of video and two of sound ahead of the decoders (the sound is multiplexed ahead
-    // of its pictures): enough to ride over disc reads, short enough that navigation stays
-    // close to what is shown.
-    PacketQueue m_videoPackets{4 * 1024 * 1024, Ticks90k(90000)};
+    // Video ahead of its decoder: up to a second, and no more than 640 KB (what a second held
+    // was 1.1 MB on a 9 Mbit/s title). The multiplex never has more video read ahead of its
+    // decoding than the decoder's buffer in the format's model (232 KB) while the sound of the
+    // moment is being read, so that bound never holds the reader back from the sound; above
+    // it, 0.33 s at the format's highest rate to ride over a seek or a layer change (a second
+    // at 5 Mbit/s). Up to two seconds of sound, which is multiplexed ahead of its pictures.
+    // Short enough, both, that navigation stays close to what is shown.
+    PacketQueue m_videoPackets{640 * 1024, Ticks90k(90000)};
     PacketQueue m_audioPackets{4 * 1024 * 1024, Ticks90k(2 * 90000)};
-    // Two pictures: one ready while the presenter waits with the next; more only cost memory
-    // (the decoder runs well ahead of real time).
-    VideoFrameQueue m_pictures{2};
+    // One picture ready while the presenter waits with the next, a picture each 20 ms at field
+    // rate: the decoder runs well ahead of real time, and each picture more here is another
+    // 0.6 MB buffer in the filter's pool.
+    VideoFrameQueue m_pictures{1};
     AudioChunkQueue m_chunks{OutputRate * 150 / 1000}; // 0.15 s
     AudioChoice m_audioChoice;
     PlaybackSpeed m_speed;
