@@ -49,15 +49,17 @@ void TForm2::buildLayout()
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(1);
     Panel1->setGeometry(0, 0, width(), 289);
+    // The selector and the list take the panel's font as they are made: set on them afterwards,
+    // the selector would lay out its drop-down list (and load the font) at once, in a dialog that
+    // may never be shown.
+    Panel1->setFont(fontOfHeight(19));
 
     DriveComboBox1 = new VolumeSelector(Panel1);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setFont(fontOfHeight(19));
     DriveComboBox1->setGeometry(24, 16, 273, 25);
 
     DirectoryListBox1 = new DirectoryList(Panel1);
     DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DirectoryListBox1->setFont(fontOfHeight(19));
     DirectoryListBox1->setGeometry(24, 48, 273, 225);
 
     SBtnSetDirectory = platform::speedButton(this, "SBtnSetDirectory", QStringLiteral("SetDirectory"), {24, 294, 81, 32});

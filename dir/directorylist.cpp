@@ -22,6 +22,7 @@ namespace {
 constexpr int PathRole = Qt::UserRole;
 constexpr int DepthRole = Qt::UserRole + 1;
 constexpr int HintRole = Qt::UserRole + 2;
+constexpr int IconRole = Qt::UserRole + 3; // the style's folder icon for the entry (QStyle::StandardPixmap)
 constexpr int IndentPerLevel = 12;
 
 // Indents each entry by its depth below the volume root and gives every entry the fixed height.
@@ -207,13 +208,16 @@ void DirectoryList::keyPressEvent(QKeyEvent *event)
 void DirectoryList::showEntries(const QString &directory, const QStringList &subdirectories)
 {
     clear();
-    const QIcon openFolder = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedFolder = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    auto add = [this](const QString &text, const QString &path, int depth, const QIcon &icon) {
-        auto *entry = new QListWidgetItem(icon, text, this);
+    constexpr QStyle::StandardPixmap openFolder = QStyle::SP_DirOpenIcon;
+    constexpr QStyle::StandardPixmap closedFolder = QStyle::SP_DirClosedIcon;
+    auto add = [this](const QString &text, const QString &path, int depth, QStyle::StandardPixmap icon) {
+        auto *entry = new QListWidgetItem(text, this);
         entry->setData(PathRole, path);
         entry->setData(DepthRole, depth);
+        entry->setData(IconRole, int(icon));
         entry->setToolTip(QDir::toNativeSeparators(path));
+        if (iconsShown_)
+            entry->setIcon(style()->standardIcon(icon));
     };
 
     const QString root = volumeOf(directory).rootPath;
@@ -269,6 +273,15 @@ void DirectoryList::revealCurrent()
 
 void DirectoryList::showEvent(QShowEvent *event)
 {
+    // The icons come from the icon theme, whose first lookup costs more than the rest of the
+    // list: the start-up dialog, never shown, never pays it.
+    if (!std::exchange(iconsShown_, true)) {
+        for (int row = 0; row < count(); ++row) {
+            QListWidgetItem *entry = item(row);
+            if (const QVariant icon = entry->data(IconRole); icon.isValid())
+                entry->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon.toInt())));
+        }
+    }
     QListWidget::showEvent(event);
     // Before the list is first shown its viewport has no size yet to scroll within.
     revealCurrent();

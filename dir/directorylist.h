@@ -86,4 +86,5 @@ private:
     QString reading_;        // the directory it reads
     bool quietRead_ = false; // the first listing of the start directory: a failure says nothing
     bool fileToFolder_ = false; // the read under way goes to the folder holding it when it is a file
+    bool iconsShown_ = false;   // shown once: the entries carry their icons from then on
 };

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QStyle>
 
+#include <utility>
+
 VolumeSelector::VolumeSelector(QWidget *parent) : QComboBox(parent)
 {
     fill();
@@ -19,8 +21,10 @@ void VolumeSelector::fill()
 
 int VolumeSelector::addVolume(const QString &rootPath, const QString &label)
 {
-    addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), label, rootPath);
+    addItem(label, rootPath);
     const int index = count() - 1;
+    if (iconsShown_)
+        setItemIcon(index, style()->standardIcon(QStyle::SP_DriveHDIcon));
     setItemData(index, QDir::toNativeSeparators(rootPath), Qt::ToolTipRole);
     return index;
 }
@@ -37,6 +41,17 @@ void VolumeSelector::showVolumeOf(const QString &directory)
     if (index < 0)
         index = addVolume(volume.rootPath, volume.label);
     setCurrentIndex(index);
+}
+
+void VolumeSelector::showEvent(QShowEvent *event)
+{
+    // As the directory list's: the icon theme is not asked before the dialog is shown.
+    if (!std::exchange(iconsShown_, true)) {
+        const QIcon drive = style()->standardIcon(QStyle::SP_DriveHDIcon);
+        for (int index = 0; index < count(); ++index)
+            setItemIcon(index, drive);
+    }
+    QComboBox::showEvent(event);
 }
 
 QString VolumeSelector::currentRoot() const

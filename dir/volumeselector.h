@@ -23,6 +23,9 @@ public:
 
     void showPopup() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 signals:
     // The user picked the volume mounted at `rootPath`.
     void volumePicked(const QString &rootPath);
@@ -31,4 +34,6 @@ private:
     void fill();
     int indexOfRoot(const QString &rootPath) const;
     int addVolume(const QString &rootPath, const QString &label);
+
+    bool iconsShown_ = false; // shown once: the choices carry the drive icon from then on
 };

@@ -8,14 +8,17 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -88,8 +91,17 @@ MessageBox::MessageBox(Kind kind, const QString &caption, const QString &text, Q
     text_->setPlainText(shownText(text));
     row->addWidget(text_, 1);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    ok_ = buttons->button(QDialogButtonBox::Ok);
+    // The platform's OK button, but where its style gives buttons icons, the icon (the icon
+    // theme's, whose first lookup in a process costs as much as the rest of the box) comes once
+    // the box has been painted; a transparent stand-in until then keeps the button's size.
+    auto *buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(QCoreApplication::translate("QPlatformTheme", "OK"), QDialogButtonBox::AcceptRole);
+    if (style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, buttons)) {
+        QPixmap standIn(ok_->iconSize());
+        standIn.fill(Qt::transparent);
+        ok_->setIcon(QIcon(standIn));
+        okIconDue_ = true;
+    }
     ok_->setDefault(true);
     ok_->setFocus();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -119,6 +131,15 @@ MessageBox::MessageBox(Kind kind, const QString &caption, const QString &text, Q
     size.setWidth(std::min(std::max(size.width(), captionWidth(caption)), keepIn.width()));
     setFixedSize(size);
     new InitialPlacement(*this, InitialPlacement::centred(size, area, primaryScreenAvailableArea()));
+}
+
+void MessageBox::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    if (std::exchange(okIconDue_, false))
+        QTimer::singleShot(0, this, [this] {
+            ok_->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, ok_->parentWidget()));
+        });
 }
 
 } // namespace platform

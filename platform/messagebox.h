@@ -27,9 +27,13 @@ public:
     // font and room for the frame's buttons.
     static int captionWidth(const QString &caption);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QTextEdit *text_ = nullptr;
     QPushButton *ok_ = nullptr;
+    bool okIconDue_ = false; // the OK button shows a stand-in until the first paint
 };
 
 } // namespace platform

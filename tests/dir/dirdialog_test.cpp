@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStorageInfo>
 #include <QTest>
 #include <QToolButton>
@@ -256,6 +257,64 @@ TEST_F(DirDialog, PickingAVolumeMovesTheList)
                                                 .arg(QDir::toNativeSeparators(gone))});
     EXPECT_EQ(list.directory(), QDir::toNativeSeparators(standIn));
     EXPECT_EQ(volumes.currentRoot(), QStorageInfo(standIn).rootPath());
+}
+
+// The layout's fonts: the window's 12 pixels, the selector's and the list's 19, one family.
+TEST_F(DirDialog, EachControlHasTheFontOfItsLayout)
+{
+    QString dvdDir = chosen(dir(QStringLiteral("Disc")));
+    TForm2 dialog(dvdDir);
+    const struct {
+        const char *name;
+        const QWidget *widget;
+        int pixels;
+    } cases[] = {
+        {"Form2", &dialog, 12},
+        {"DriveComboBox1", dialog.DriveComboBox1, 19},
+        {"DirectoryListBox1", dialog.DirectoryListBox1, 19},
+        {"SBtnSetDirectory", dialog.SBtnSetDirectory, 12},
+        {"SBtnCancel", dialog.SBtnCancel, 12},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.widget->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        EXPECT_EQ(c.widget->font().pixelSize(), c.pixels);
+    }
+}
+
+// A shown dialog's entries carry the style's icons: open folders down the path, closed ones for
+// the subdirectories, the drive on every volume; entries a later move brings carry them too.
+TEST_F(DirDialog, AShownDialogsEntriesCarryTheirIcons)
+{
+    const QString disc = dir(QStringLiteral("Disc/VIDEO_TS"));
+    dir(QStringLiteral("Disc/Extras"));
+    QString dvdDir = chosen(dir(QStringLiteral("Disc")));
+    TForm2 dialog(dvdDir);
+    DirectoryList &list = *dialog.DirectoryListBox1;
+    ASSERT_TRUE(settled(list));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage open = image(list.style()->standardIcon(QStyle::SP_DirOpenIcon));
+    const QImage closed = image(list.style()->standardIcon(QStyle::SP_DirClosedIcon));
+    ASSERT_FALSE(open.isNull());
+    ASSERT_NE(open, closed);
+    const auto expectIcons = [&](const QString &here) {
+        const int current = rowOf(list, here);
+        ASSERT_GE(current, 0);
+        for (int row = 0; row < list.count(); ++row)
+            EXPECT_EQ(image(list.item(row)->icon()), row <= current ? open : closed) << list.entryPath(row).toStdString();
+    };
+    expectIcons(dir(QStringLiteral("Disc")));
+    ASSERT_TRUE(moveAndWait(list, disc));
+    expectIcons(disc);
+
+    VolumeSelector &volumes = *dialog.DriveComboBox1;
+    const QImage drive = image(volumes.style()->standardIcon(QStyle::SP_DriveHDIcon));
+    ASSERT_GT(volumes.count(), 0);
+    for (int index = 0; index < volumes.count(); ++index)
+        EXPECT_EQ(image(volumes.itemIcon(index)), drive) << volumes.itemText(index).toStdString();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -111,4 +113,25 @@ TEST(RealMessageBox, IsAtLeastAsWideAsItsCaptionNeeds)
     EXPECT_GE(box.width(), platform::MessageBox::captionWidth(caption));
     // And a longer caption needs more.
     EXPECT_GT(platform::MessageBox::captionWidth(caption + caption), platform::MessageBox::captionWidth(caption));
+}
+
+// The OK button is the platform's: with the style's icon where the style gives buttons icons
+// (it comes once the box has been painted) and the button keeps its size when it comes.
+TEST(RealMessageBox, TheOkButtonGetsTheStylesIconWithoutChangingSize)
+{
+    ASSERT_EQ(platform::installDialogs(nullptr), nullptr) << "these tests use the real dialogs";
+    whileShown([] { platform::dialogs().message(QStringLiteral("/media/disc/VIDEO_TS/")); },
+               [](platform::MessageBox &box) {
+                   QPushButton &ok = *box.okButton();
+                   const QSize before = ok.size();
+                   const bool withIcon = box.style()->styleHint(QStyle::SH_DialogButtonBox_ButtonsHaveIcons, nullptr, &box);
+                   const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+                   const QImage expected = withIcon ? image(box.style()->standardIcon(QStyle::SP_DialogOkButton)) : QImage();
+                   ASSERT_TRUE(!withIcon || !expected.isNull());
+                   EXPECT_TRUE(QTest::qWaitFor([&] { return image(ok.icon()) == expected; }, 5000))
+                       << (withIcon ? "the style's OK icon never came" : "an icon the style does not give");
+                   QCoreApplication::processEvents();
+                   EXPECT_EQ(ok.size(), before);
+                   EXPECT_EQ(ok.text().remove(QLatin1Char('&')), QStringLiteral("OK"));
+               });
 }
