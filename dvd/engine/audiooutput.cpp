@@ -1,9 +1,9 @@
 #include "dvd/engine/audiooutput.h"
 
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/sdlaudiolibrary.h"
 #include "dvd/engine/threadname.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -107,14 +107,20 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)
 {
-    // SIGTERM and SIGINT belong to the program, which closes on them; SDL's own handlers would
-    // turn them into a quit event that nothing here reads.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        qCInfo(lcAudio) << "no SDL audio:" << SDL_GetError();
+    QString failure;
+    const SdlAudioLibrary *sdl = SdlAudioLibrary::get(&failure);
+    if (!sdl) {
+        qCInfo(lcAudio) << "no SDL:" << failure;
         return nullptr;
     }
-    std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(feed));
+    // SIGTERM and SIGINT belong to the program, which closes on them; SDL's own handlers would
+    // turn them into a quit event that nothing here reads.
+    sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
+        qCInfo(lcAudio) << "no SDL audio:" << sdl->getError();
+        return nullptr;
+    }
+    std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(*sdl, feed));
     SDL_AudioSpec want{};
     want.freq = OutputRate;
     want.format = AUDIO_S16SYS;
@@ -124,14 +130,14 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)
     want.userdata = output.get();
     SDL_AudioSpec have{};
     // No format changes allowed: SDL converts to what the device takes.
-    output->m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    output->m_device = sdl->openAudioDevice(nullptr, 0, &want, &have, 0);
     if (output->m_device == 0) {
-        qCInfo(lcAudio) << "cannot open an audio device:" << SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        qCInfo(lcAudio) << "cannot open an audio device:" << sdl->getError();
+        sdl->quitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     output->m_latency = std::chrono::microseconds(std::int64_t(have.samples) * 1000000 / OutputRate);
-    output->m_name = QStringLiteral("SDL %1").arg(QString::fromUtf8(SDL_GetCurrentAudioDriver()));
+    output->m_name = QStringLiteral("SDL %1").arg(QString::fromUtf8(sdl->getCurrentAudioDriver()));
     qCInfo(lcAudio) << "sound through" << output->m_name;
     return output;
 }
@@ -140,17 +146,17 @@ SdlAudioOutput::~SdlAudioOutput()
 {
     stop();
     if (m_device != 0) {
-        SDL_CloseAudioDevice(m_device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_sdl.closeAudioDevice(m_device);
+        m_sdl.quitSubSystem(SDL_INIT_AUDIO);
     }
 }
 
-void SdlAudioOutput::start() { SDL_PauseAudioDevice(m_device, 0); }
+void SdlAudioOutput::start() { m_sdl.pauseAudioDevice(m_device, 0); }
 
 void SdlAudioOutput::stop()
 {
     if (m_device != 0)
-        SDL_PauseAudioDevice(m_device, 1);
+        m_sdl.pauseAudioDevice(m_device, 1);
 }
 
 void SdlAudioOutput::callback(void *self, std::uint8_t *stream, int length)

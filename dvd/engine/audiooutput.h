@@ -3,7 +3,8 @@
 // of the current timeline and of the user's latest audio choice, sets the master clock as they are played, and
 // fills silence when there is nothing (or nothing due yet) - it never blocks.
 //
-// Outputs: SdlAudioOutput (the desktop's audio system through SDL2), and PacedAudioOutput, a
+// Outputs: SdlAudioOutput (the desktop's audio system through SDL2, loaded at its first use: see
+// sdlaudiolibrary.h), and PacedAudioOutput, a
 // thread that pulls in real time without a device: silent (no device available - playback
 // must not stop or fail for lack of sound) or capturing every sample, for tests.
 //
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace engine {
+
+struct SdlAudioLibrary;
 
 class AudioFeed {
 public:
@@ -78,9 +81,10 @@ public:
     void stop() override;
 
 private:
-    SdlAudioOutput(AudioFeed &feed) : m_feed(feed) {}
+    SdlAudioOutput(const SdlAudioLibrary &sdl, AudioFeed &feed) : m_sdl(sdl), m_feed(feed) {}
     static void callback(void *self, std::uint8_t *stream, int length);
 
+    const SdlAudioLibrary &m_sdl;
     AudioFeed &m_feed;
     std::uint32_t m_device = 0;
     std::chrono::microseconds m_latency{0};
