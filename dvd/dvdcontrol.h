@@ -70,6 +70,9 @@ public:
     // The disc the window's Play would play (empty while none has been chosen), for what the
     // idle video area says. Touches no disc; a control that shows nothing ignores it.
     virtual void setChosenDisc(const QString &) {}
+    // Play has been asked for and will follow (once its message box is answered): a control may
+    // get what playing needs ready off the UI thread meanwhile. Touches no disc; never waits.
+    virtual void prepareToPlay() {}
     // What is remembered of the discs played between runs (settings/resumestore.h), read and
     // written by the window with its settings; the control keeps it up to date as discs are
     // played and stopped. None: nothing is remembered. A control that plays nothing ignores it.

@@ -1,5 +1,7 @@
 #include "dvd/dvdenginecontrol.h"
 
+#include "dvd/engine/audiooutput.h"
+
 #include <QPainter>
 
 namespace {
@@ -74,6 +76,9 @@ void DvdEngineControl::PreSelectCall()
 }
 
 void DvdEngineControl::setChosenDisc(const QString &dvdDir) { m_area.setChosenDisc(dvdDir); }
+
+// The sound library loads meanwhile, so that Play's engine finds it loaded when it opens the sound.
+void DvdEngineControl::prepareToPlay() { engine::SdlAudioOutput::loadLibraryInBackground(); }
 
 TransportFacts DvdEngineControl::transportFacts() { return m_transport.facts(); }
 

@@ -83,6 +83,7 @@ public:
     int PreSelectValue() override;
     void PreSelectCall() override;
     void setChosenDisc(const QString &dvdDir) override;
+    void prepareToPlay() override;
     void setResumeStore(std::shared_ptr<ResumeStore> store) override { m_session.setResumeStore(std::move(store)); }
 
     // PlaybackTransport.

@@ -275,6 +275,8 @@ void TForm1::SBtnPlayClick(QObject *Sender)
 void TForm1::play()
 {
     dropPendingPlay();
+    // Once the box is up (its loop runs this), the control readies what Play will need.
+    QTimer::singleShot(0, this, [this] { platform::guard([this] { MSWebDVD1->prepareToPlay(); }); });
     platform::dialogs().message(DVDDir);
     // A folder on a volume that does not answer must not hold the window: the check runs off
     // this thread, and the rest of Play follows it - at once when it answers at once.

@@ -142,6 +142,8 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)
     return output;
 }
 
+void SdlAudioOutput::loadLibraryInBackground() { SdlAudioLibrary::loadInBackground(); }
+
 SdlAudioOutput::~SdlAudioOutput()
 {
     stop();

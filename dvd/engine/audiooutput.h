@@ -72,8 +72,11 @@ public:
 
 class SdlAudioOutput final : public AudioOutput {
 public:
-    // nullptr when SDL cannot open a device (no sound server or card).
+    // nullptr when SDL cannot be loaded or open a device (no sound server or card).
     static std::unique_ptr<SdlAudioOutput> open(AudioFeed &feed);
+    // Loads SDL on a short thread of its own, so that the first open() finds it loaded; returns
+    // at once, from any thread.
+    static void loadLibraryInBackground();
     ~SdlAudioOutput() override;
 
     QString name() const override { return m_name; }

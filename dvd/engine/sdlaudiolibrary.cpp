@@ -1,7 +1,10 @@
 #include "dvd/engine/sdlaudiolibrary.h"
 
+#include "dvd/engine/threadname.h"
+
 #include <dlfcn.h>
 #include <mutex>
+#include <thread>
 
 namespace engine {
 
@@ -57,6 +60,18 @@ const SdlAudioLibrary *SdlAudioLibrary::get(QString *failure)
         return nullptr;
     }
     return &loaded.functions;
+}
+
+void SdlAudioLibrary::loadInBackground()
+{
+    struct Loader {
+        std::thread thread{[] {
+            nameThisThread("sound loader");
+            SdlAudioLibrary::get();
+        }};
+        ~Loader() { thread.join(); }
+    };
+    static Loader loader;
 }
 
 } // namespace engine

@@ -25,6 +25,10 @@ struct SdlAudioLibrary {
 
     // The functions, or nullptr when SDL cannot be loaded; then `failure` (if given) says why.
     static const SdlAudioLibrary *get(QString *failure = nullptr);
+
+    // Starts the load on a thread of its own ("sound loader") and returns at once; get() then
+    // waits for it if it is still under way. Once per process; the thread is joined at exit.
+    static void loadInBackground();
 };
 
 } // namespace engine

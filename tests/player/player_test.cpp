@@ -154,6 +154,34 @@ TEST(TransportPlay, PlaysADirectoryHoldingVideoTs)
     EXPECT_TRUE(w.form->IsPlaying);
 }
 
+// While Play's box is up (a real one runs a modal loop) the control is readied, before any call
+// on it; a control that fails to get ready still plays.
+TEST(TransportPlay, TheControlIsReadiedWhileTheBoxIsUp)
+{
+    for (const bool readyFails : {false, true}) {
+        SCOPED_TRACE(readyFails ? "failing" : "ready");
+        Window w;
+        w.create();
+        w.form->DVDDir = w.videoTs();
+        if (readyFails)
+            w.control->failing = {QStringLiteral("prepareToPlay")};
+        int preparedWhileUp = -1;
+        QStringList callsWhileUp{QStringLiteral("not asked")};
+        w.dialogs.onMessage = [&](const QString &) {
+            QCoreApplication::processEvents();
+            preparedWhileUp = w.control->prepared;
+            callsWhileUp = w.control->calls;
+        };
+        w.form->SBtnPlay->click();
+        EXPECT_EQ(preparedWhileUp, 1);
+        EXPECT_TRUE(callsWhileUp.isEmpty()) << callsWhileUp.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(w.control->calls, (QStringList{QStringLiteral("DVDDirectory(") + w.form->DVDDir + QLatin1Char(')'),
+                                                "Play", "PostStartCall"}));
+        EXPECT_TRUE(w.form->IsPlaying);
+        EXPECT_EQ(w.control->prepared, 1);
+    }
+}
+
 TEST(TransportPlay, MessagesAndFailures)
 {
     struct Case {

@@ -38,6 +38,7 @@ public:
     QSet<int> prohibitedOperations;
     int preSelectValue = 0;
     QString chosenDisc;
+    int prepared = 0; // prepareToPlay calls
     std::shared_ptr<ResumeStore> resumeStore; // as the window handed it over
     bool resumeStoreGiven = false;
 
@@ -74,6 +75,13 @@ public:
     void PreSelectCall() override { record("PreSelectCall"); }
     // Not a call on the disc: kept, not recorded.
     void setChosenDisc(const QString &d) override { chosenDisc = d; }
+    // Not recorded either: counted, and it fails as any call does when named in `failing`.
+    void prepareToPlay() override
+    {
+        ++prepared;
+        if (failAll || failing.contains(QStringLiteral("prepareToPlay")))
+            throw DvdError("prepareToPlay failed");
+    }
     void setResumeStore(std::shared_ptr<ResumeStore> store) override
     {
         resumeStore = std::move(store);
