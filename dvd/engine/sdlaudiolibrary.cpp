@@ -16,6 +16,11 @@ struct Loaded {
     QString failure;
 };
 
+// At namespace scope (constant-initialised, so there before any thread): the loader thread,
+// made later, is joined at exit before these go.
+std::once_flag loadOnce;
+Loaded loaded;
+
 template <class Function>
 bool resolve(void *library, const char *name, Function &into, QString &failure)
 {
@@ -27,16 +32,16 @@ bool resolve(void *library, const char *name, Function &into, QString &failure)
 
 Loaded load()
 {
-    Loaded loaded;
+    Loaded result;
     // Never closed: see the header.
     void *library = ::dlopen(CORDALUNE_SDL2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
-        loaded.failure = QString::fromLocal8Bit(::dlerror());
-        return loaded;
+        result.failure = QString::fromLocal8Bit(::dlerror());
+        return result;
     }
-    SdlAudioLibrary &f = loaded.functions;
-    QString &why = loaded.failure;
-    loaded.complete = resolve(library, "SDL_SetHint", f.setHint, why)
+    SdlAudioLibrary &f = result.functions;
+    QString &why = result.failure;
+    result.complete = resolve(library, "SDL_SetHint", f.setHint, why)
                       && resolve(library, "SDL_InitSubSystem", f.initSubSystem, why)
                       && resolve(library, "SDL_QuitSubSystem", f.quitSubSystem, why)
                       && resolve(library, "SDL_GetError", f.getError, why)
@@ -44,16 +49,14 @@ Loaded load()
                       && resolve(library, "SDL_CloseAudioDevice", f.closeAudioDevice, why)
                       && resolve(library, "SDL_PauseAudioDevice", f.pauseAudioDevice, why)
                       && resolve(library, "SDL_GetCurrentAudioDriver", f.getCurrentAudioDriver, why);
-    return loaded;
+    return result;
 }
 
 } // namespace
 
 const SdlAudioLibrary *SdlAudioLibrary::get(QString *failure)
 {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
+    std::call_once(loadOnce, [] { loaded = load(); });
     if (!loaded.complete) {
         if (failure)
             *failure = loaded.failure;
