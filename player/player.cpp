@@ -175,8 +175,10 @@ void TForm1::closeEvent(QCloseEvent *event)
     } catch (...) {
         canClose = false;
     }
-    if (canClose)
+    if (canClose) {
+        closed_ = true;
         event->accept();
+    }
     else
         event->ignore();
 }
@@ -278,6 +280,8 @@ void TForm1::play()
     // Once the box is up (its loop runs this), the control readies what Play will need.
     QTimer::singleShot(0, this, [this] { platform::guard([this] { MSWebDVD1->prepareToPlay(); }); });
     platform::dialogs().message(DVDDir);
+    if (closed_)
+        return;
     // A folder on a volume that does not answer must not hold the window: the check runs off
     // this thread, and the rest of Play follows it - at once when it answers at once.
     const QString dvdDir = DVDDir;

@@ -103,4 +103,7 @@ private:
     // Bumped whenever a pending Play is dropped, so that a drop still waiting for its turn in
     // the event loop is dropped with it.
     quint64 dropRequest_ = 0;
+    // The window has agreed to close: a Play whose box was still up then (a quit signal ends
+    // every event loop, the box's too) goes no further.
+    bool closed_ = false;
 };

@@ -182,6 +182,21 @@ TEST(TransportPlay, TheControlIsReadiedWhileTheBoxIsUp)
     }
 }
 
+// A quit signal while Play's box is up closes the window and ends the box's loop: Play then
+// calls nothing on the control (no disc opened on the way out).
+TEST(TransportPlay, AWindowClosedWhileTheBoxIsUpPlaysNothing)
+{
+    Window w;
+    w.create();
+    w.form->DVDDir = w.videoTs();
+    bool closed = false;
+    w.dialogs.onMessage = [&](const QString &) { closed = w.closeWindow(); };
+    w.form->SBtnPlay->click();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(w.control->calls.isEmpty()) << w.control->calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(w.form->IsPlaying);
+}
+
 TEST(TransportPlay, MessagesAndFailures)
 {
     struct Case {
