@@ -91,13 +91,14 @@ QString damagedIfo(const QString &directory, int titleSet)
     return {};
 }
 
-QString readerFailureMessage(const QString &directory, bool opened, const NavSnapshot &last)
+QString readerFailureMessage(const QString &directory, bool opened, const NavSnapshot &last, int ifoBeingRead)
 {
     if (opened && discVanished(directory))
         return vanishedMessage();
     const bool inTitleSet = last.domain == NavDomain::Title || last.domain == NavDomain::VtsMenu;
-    const int titleSet = opened && inTitleSet ? last.titleSet : 0;
-    QString file = damagedIfo(directory, titleSet);
+    const int titleSet = opened && inTitleSet && last.titleSet > 0 ? last.titleSet : 0;
+    // The file being parsed is the evidence itself; its backup, an identical copy, shows none.
+    QString file = ifoBeingRead >= 0 && ifoBeingRead <= 99 ? ifoName(ifoBeingRead) : damagedIfo(directory, titleSet);
     if (file.isEmpty())
         file = ifoName(titleSet);
     return QStringLiteral("The disc's navigation data is damaged (%1); playback stopped").arg(file);

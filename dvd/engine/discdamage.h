@@ -21,9 +21,10 @@ bool discVanished(const QString &directory);
 QString damagedIfo(const QString &directory, int titleSet);
 
 // The line for a reader that ended without saying why: the disc removed, or its navigation
-// damaged, naming the damaged IFO (else the one of the place the reader was in: VIDEO_TS.IFO
-// until the disc had `opened`).
-QString readerFailureMessage(const QString &directory, bool opened, const NavSnapshot &last);
+// damaged, naming the IFO it was reading when it ended (`ifoBeingRead`: 0 VIDEO_TS.IFO, n
+// VTS_nn_0.IFO, -1 none), else the damaged one, else the one of the place the reader was in
+// (VIDEO_TS.IFO until the disc had `opened`).
+QString readerFailureMessage(const QString &directory, bool opened, const NavSnapshot &last, int ifoBeingRead = -1);
 
 inline QString vanishedMessage() { return QStringLiteral("The disc was removed or can no longer be read"); }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -163,8 +164,14 @@ QString checkFolder(const QString &directory)
 
 } // namespace
 
-DiscInfo DiscInfo::load(const QString &directory)
+DiscInfo DiscInfo::load(const QString &directory, std::atomic<int> *ifoBeingRead)
 {
+    // Said before each parse, cleared on every way out.
+    const auto reading = [ifoBeingRead](int ifo) {
+        if (ifoBeingRead)
+            ifoBeingRead->store(ifo, std::memory_order_release);
+    };
+    const auto done = qScopeGuard([&] { reading(-1); });
     DiscInfo info;
     const bool wholeDisc = isWholeDisc(directory);
     info.navigationPath = wholeDisc ? QDir::cleanPath(QFileInfo(directory).absoluteFilePath()) : checkFolder(directory);
@@ -180,6 +187,7 @@ DiscInfo DiscInfo::load(const QString &directory)
         if (info.volumeName.isEmpty() && volumeInfo(reader.get(), volume, sizeof volume, nullptr, 0) == 0)
             info.volumeName = QString::fromLatin1(volume, qsizetype(qstrnlen(volume, sizeof volume))).trimmed();
     }
+    reading(0); // until the first title set's: our reading of its tables below counts too
     IfoPtr vmg(ifoOpen(reader.get(), 0));
     if (!vmg || !vmg->tt_srpt || !vmg->vmgi_mat)
         fail(wholeDisc ? QStringLiteral("Not a DVD-Video disc: VIDEO_TS.IFO is missing or damaged")
@@ -200,6 +208,7 @@ DiscInfo DiscInfo::load(const QString &directory)
 
     for (int set = 1; set <= vmgMat.vmg_nr_of_title_sets; ++set) {
         StreamTable menu, titles;
+        reading(set);
         IfoPtr vts(ifoOpen(reader.get(), set));
         if (vts && vts->vtsi_mat) {
             const vtsi_mat_t &mat = *vts->vtsi_mat;
@@ -229,6 +238,7 @@ DiscInfo DiscInfo::load(const QString &directory)
         }
     }
 
+    reading(-1);
     info.discId = discIdOf(reader.get());
 
     // Judged from what libdvdread delivers, which descrambles when libdvdcss is installed.

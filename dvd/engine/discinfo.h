@@ -10,6 +10,7 @@
 #include "dvd/engine/titletimes.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -72,7 +73,9 @@ struct DiscInfo {
     // files are checked one by one first); throws DvdError with the text to show
     // ("Not a DVD-Video folder: ...",
     // "Encrypted disc: libdvdcss is not installed", "Cannot read VTS_01_1.VOB: permission denied").
-    static DiscInfo load(const QString &directory);
+    // `ifoBeingRead`, when given, holds the IFO being opened (0 VIDEO_TS.IFO, n VTS_nn_0.IFO) while
+    // libdvdread parses it, -1 before and after: what a crash inside libdvdread was reading.
+    static DiscInfo load(const QString &directory, std::atomic<int> *ifoBeingRead = nullptr);
 };
 
 } // namespace engine

@@ -101,7 +101,7 @@ NavReader::NavReader(const QString &directory, NavOutput &output, PlayerSettings
 void NavReader::open()
 {
     // Reader thread, under m_navMutex: a slow or stuck drive holds up only this thread.
-    const DiscInfo disc = DiscInfo::load(m_directory);
+    const DiscInfo disc = DiscInfo::load(m_directory, m_ifoBeingRead);
     // Before the VM starts: discs test these in their first-play program.
     const RegisterChoice choice = resolvePlayerRegisters(m_playerSettings, disc.refusedRegions, m_locale);
     if (!choice.refusal.isEmpty())

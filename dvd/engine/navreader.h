@@ -162,6 +162,10 @@ public:
               QLocale locale = QLocale::system(), std::atomic<int> *serials = nullptr);
     ~NavReader() override;
 
+    // Where the disc's facts say which IFO they are reading as the disc opens (DiscInfo::load),
+    // for whoever outlives a crash in it. Before start().
+    void reportIfoBeingRead(std::atomic<int> *ifoBeingRead) { m_ifoBeingRead = ifoBeingRead; }
+
     void start() override;
     // Wakes every wait; returns at once whatever the reader is doing, and no NavOutput call
     // follows. Queued commands are dropped.
@@ -267,6 +271,7 @@ private:
     DvdnavPtr m_nav;
     NavSnapshot m_state;
     std::atomic<int> m_ownSerials{1};
+    std::atomic<int> *m_ifoBeingRead = nullptr;
     std::atomic<int> &m_serialCounter;
     int m_serial = 1;
     Ticks90k m_offset{0};

@@ -276,7 +276,7 @@ void ReaderProcess::ended()
         std::lock_guard lock(m_historyMutex);
         last = m_history.published();
     }
-    const QString text = readerFailureMessage(m_directory, opened, last);
+    const QString text = readerFailureMessage(m_directory, opened, last, m_shared->ifoBeingRead.load(std::memory_order_acquire));
     toOutput([&](NavOutput &output) { output.onStopped(text); });
 }
 

@@ -187,6 +187,7 @@ void runReaderService(int dataFd, int controlFd, int sharedFd, const QString &di
     ControlSocket control{UniqueFd(controlFd)};
     ChannelOutput output(data, *shared);
     auto reader = std::make_shared<NavReader>(directory, output, player, locale, &shared->serials);
+    reader->reportIfoBeingRead(&shared->ifoBeingRead);
     reader->start();
     while (const std::optional<ReaderPacket> packet = control.receive()) {
         if (packet->type == ReaderMessage::Answer) {

@@ -19,6 +19,9 @@
 // - `blocksAwaited`: the count of taken blocks the reader sleeps for. The player wakes it only
 //   when `blocksTaken` reaches that count, not for every block (a reader that sends the blocks of
 //   a VOBU without waiting for each needs no wake-up for each).
+// - `ifoBeingRead`: the IFO the reader is opening as it reads the disc's facts (0 VIDEO_TS.IFO, n
+//   VTS_nn_0.IFO), -1 outside that. A reader that dies meanwhile died of that file's bytes, which
+//   its backup may share, so that no other evidence names it.
 // The counters are lock-free atomics, so valid across processes; the reader waits for
 // `blocksTaken` on a shared (not process-private) futex.
 
@@ -32,6 +35,7 @@ struct ReaderShared {
     std::atomic<std::uint32_t> blocksTaken{0}; // wraps; compared as a difference
     std::atomic<std::uint32_t> blocksAwaited{0};
     std::atomic<std::uint64_t> commandsSent{0};
+    std::atomic<int> ifoBeingRead{-1};
 
     static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free
                   && std::atomic<std::uint64_t>::is_always_lock_free);

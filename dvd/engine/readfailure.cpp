@@ -31,11 +31,16 @@ QString files(const ReadPlace &place)
 
 QString describeReadFailure(const QString &libdvdnavText, ReadPlace place, const QString &where)
 {
-    static const QRegularExpression opening(QStringLiteral("Error opening vtsN=(\\d+), domain=(\\d+)"));
+    static const QRegularExpression opening(QStringLiteral("Error opening vtsN=(-?\\d+), domain=(\\d+)"));
     QString what;
     if (const QRegularExpressionMatch m = opening.match(libdvdnavText); m.hasMatch()) {
         const int set = m.captured(1).toInt();
         const int kind = m.captured(2).toInt();
+        // libdvdnav has no number (-1) while no title set's information file has loaded: that
+        // file is what is wrong, not a VOB, and which set it was going to is not said.
+        if (set < 0)
+            return QStringLiteral("Cannot read the disc: the information file of the title set being opened is damaged or "
+                                  "missing, so its video cannot be opened");
         if (kind == MenuVobs || kind == TitleVobs) {
             if (set != place.titleSet)
                 place.titleParts = 1;

@@ -28,6 +28,14 @@ TEST(ReadFailure, NamesTheFileAndTheTitleSet)
          "Cannot read the disc: VIDEO_TS.VOB, the disc's first menus, is missing or cannot be opened"},
         {"Error opening vtsN=2, domain=3.", {VobKind::TitleSetTitles, 2, 3}, "",
          "Cannot read the disc: VTS_02_1.VOB to VTS_02_3.VOB, the video of title set 2, is missing or cannot be opened"},
+        // No title set loaded yet (its information file damaged): libdvdnav says -1, and the
+        // place the reader has is no title set's either.
+        {"Error opening vtsN=-1, domain=3.", {VobKind::TitleSetTitles, -1, 1}, "",
+         "Cannot read the disc: the information file of the title set being opened is damaged or missing, so its video "
+         "cannot be opened"},
+        {"Error opening vtsN=-1, domain=2.", {VobKind::VideoManager, 0, 1}, "title 1, chapter 1",
+         "Cannot read the disc: the information file of the title set being opened is damaged or missing, so its video "
+         "cannot be opened"},
         {"Expected NAV packet but none found.", {VobKind::TitleSetTitles, 1, 1}, "",
          "Cannot read the disc: VTS_01_1.VOB, the video of title set 1, is damaged (a navigation pack is missing where the "
          "disc's tables place one)"},

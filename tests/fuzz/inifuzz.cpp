@@ -1,35 +1,18 @@
 // libFuzzer target: the INI round-trip check on arbitrary inputs.
 
 #include "tests/fuzz/iniroundtrip.h"
+#include "tests/fuzz/scratchdir.h"
 
-#include <QDir>
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
-// Each fuzzing process works in a directory of its own, in memory when /dev/shm exists.
-QString &scratchDir()
-{
-    static QString dir;
-    return dir;
-}
-
-void removeScratchDir()
-{
-    QDir(scratchDir()).removeRecursively();
-}
-
 QString scratchPath()
 {
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    scratchDir() = base + QStringLiteral("/cordalune-inifuzz-%1").arg(::getpid());
-    QDir().mkpath(scratchDir());
-    std::atexit(removeScratchDir);
-    return scratchDir() + QStringLiteral("/Cordalune.ini");
+    return fuzzscratch::folder("inifuzz") + QStringLiteral("/Cordalune.ini");
 }
 } // namespace
 

@@ -78,11 +78,19 @@ void PrintTo(const CrashCase &c, std::ostream *os) { *os << c.name; }
 
 const char *const VmgDamaged = "The disc's navigation data is damaged (VIDEO_TS.IFO); playback stopped";
 
+// A VIDEO_TS.IFO cut inside its title table: libdvdread 6.1.3's ifoOpen frees the table twice
+// as it gives up, which takes the reader down; the player's own build of it has that mended
+// (scripts/dvdread), and the folder is refused in words as it opens.
+#ifdef CORDALUNE_DVDREAD_OWN
+const char *const VmgCut = "Not a DVD-Video folder: VIDEO_TS.IFO is damaged";
+#else
+const char *const VmgCut = VmgDamaged;
+#endif
+
 const CrashCase Cases[] = {
-    // ifoOpen's error path frees twice.
-    {"vmg-cut-2400", "basic", "VIDEO_TS.IFO", cutAt(2400), 0, VmgDamaged},
-    {"vmg-cut-3000", "basic", "VIDEO_TS.IFO", cutAt(3000), 0, VmgDamaged},
-    {"vmg-cut-3900", "basic", "VIDEO_TS.IFO", cutAt(3900), 0, VmgDamaged},
+    {"vmg-cut-2400", "basic", "VIDEO_TS.IFO", cutAt(2400), 0, VmgCut},
+    {"vmg-cut-3000", "basic", "VIDEO_TS.IFO", cutAt(3000), 0, VmgCut},
+    {"vmg-cut-3900", "basic", "VIDEO_TS.IFO", cutAt(3900), 0, VmgCut},
     // libdvdnav cannot open the title set (on other discs: null reads once it is entered).
     {"vts-cut-short", "basic", "VTS_01_0.IFO", cutAt(3 * 2048), 1, nullptr},
 };
@@ -234,12 +242,13 @@ TEST(NavigationMutants, TheWindowPlaysAGoodDiscAfterThemAndCloseWritesTheSetting
         const auto played = [&](const QString &folder) {
             return window.pressPlay(folder, reliability::hangLimit(20s), [&] { return !control.errorLine().isEmpty(); });
         };
-        // First one that crashes libdvdread whatever the seed (a double free as it fails to open).
+        // First one that crashed libdvdread 6.1.3 whatever the seed (a double free as it fails to
+        // open; refused in words with the player's own build).
         const QString crashing = fixtures::copyFixture("basic", temporary.path() + QStringLiteral("/vmg-cut"));
         changeWithBackup(crashing, QStringLiteral("VIDEO_TS.IFO"), cutAt(2400));
         watchdog.phase("the VIDEO_TS.IFO cut short");
         EXPECT_TRUE(played(crashing));
-        EXPECT_EQ(control.errorLine().toStdString(), VmgDamaged);
+        EXPECT_EQ(control.errorLine().toStdString(), VmgCut);
         window.pressStop();
         for (int i = 0; i < count; ++i) {
             const QString folder = fixtures::copyFixture("basic", temporary.path() + QStringLiteral("/m%1").arg(i));
