@@ -12,6 +12,10 @@ constexpr int TitleVobs = 3;
 
 QString files(const ReadPlace &place)
 {
+    // In a title set's domain before the disc's navigation has named the set (its first read
+    // failed): no file of ours to name.
+    if (place.kind != VobKind::VideoManager && place.titleSet < 1)
+        return place.kind == VobKind::TitleSetMenu ? QStringLiteral("the menu VOB of a title set") : QStringLiteral("the video of a title set");
     const QString set = QString::number(place.titleSet).rightJustified(2, QLatin1Char('0'));
     switch (place.kind) {
     case VobKind::VideoManager: return QStringLiteral("VIDEO_TS.VOB, the disc's first menus,");

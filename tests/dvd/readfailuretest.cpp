@@ -36,6 +36,11 @@ TEST(ReadFailure, NamesTheFileAndTheTitleSet)
         {"Error opening vtsN=-1, domain=2.", {VobKind::VideoManager, 0, 1}, "title 1, chapter 1",
          "Cannot read the disc: the information file of the title set being opened is damaged or missing, so its video "
          "cannot be opened"},
+        // A read failing in a title set's domain before libdvdnav has announced the set.
+        {"Encrypted or faulty DVD", {VobKind::TitleSetTitles, 0, 1}, "",
+         "Cannot read the disc: the video of a title set cannot be read (Encrypted or faulty DVD)"},
+        {"Error reading NAV packet.", {VobKind::TitleSetMenu, 0, 1}, "",
+         "Cannot read the disc: the menu VOB of a title set is cut short, empty or unreadable there"},
         {"Expected NAV packet but none found.", {VobKind::TitleSetTitles, 1, 1}, "",
          "Cannot read the disc: VTS_01_1.VOB, the video of title set 1, is damaged (a navigation pack is missing where the "
          "disc's tables place one)"},
