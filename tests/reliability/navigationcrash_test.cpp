@@ -65,6 +65,23 @@ Change cutAt(int size)
     return [size](QByteArray &bytes) { bytes.truncate(size); };
 }
 
+// The first-play program's first command made `command` (eight bytes).
+Change firstPlayCommand(QByteArray command)
+{
+    return [command](QByteArray &bytes) {
+        const auto be = [&](int at, int size) {
+            quint32 value = 0;
+            for (int i = 0; i < size; ++i)
+                value = value << 8 | quint8(bytes[at + i]);
+            return int(value);
+        };
+        const int pgc = be(0x84, 4);          // VMGI_MAT: the first-play PGC's byte offset
+        const int table = pgc + be(pgc + 0xE4, 2); // PGC: its command table's offset
+        ASSERT_GT(be(table, 2), 0) << "no pre-command to change";
+        bytes.replace(table + 8, 8, command);
+    };
+}
+
 struct CrashCase {
     const char *name;
     const char *disc;
@@ -87,12 +104,23 @@ const char *const VmgCut = "Not a DVD-Video folder: VIDEO_TS.IFO is damaged";
 const char *const VmgCut = VmgDamaged;
 #endif
 
+#ifdef CORDALUNE_DVDNAV_COMMANDS_CHECKED
+const char *const FirstPlayJumpSays = "FILL";
+#else
+const char *const FirstPlayJumpSays = VmgDamaged;
+#endif
+
 const CrashCase Cases[] = {
     {"vmg-cut-2400", "basic", "VIDEO_TS.IFO", cutAt(2400), 0, VmgCut},
     {"vmg-cut-3000", "basic", "VIDEO_TS.IFO", cutAt(3000), 0, VmgCut},
     {"vmg-cut-3900", "basic", "VIDEO_TS.IFO", cutAt(3900), 0, VmgCut},
     // libdvdnav cannot open the title set (on other discs: null reads once it is entered).
     {"vts-cut-short", "basic", "VTS_01_0.IFO", cutAt(3 * 2048), 1, nullptr},
+    // JumpSS to a title set's menu with no title set named, from first play: libdvdnav 6.1.1
+    // asserts it came from a title set's menu and aborts; with the player's own build the disc's
+    // navigation ends there instead (scripts/dvdnav).
+    {"first-play-jumps-to-no-title-set", "basic", "VIDEO_TS.IFO",
+     firstPlayCommand(QByteArray::fromHex("3006000100830000")), 0, FirstPlayJumpSays},
 };
 
 class NavigationCrash : public ::testing::TestWithParam<CrashCase> {
