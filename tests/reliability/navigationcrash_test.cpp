@@ -89,6 +89,7 @@ struct CrashCase {
     Change change;
     int title;            // 0: the damage shows at Play; else at PlayTitle(title) from the menu
     const char *expected; // the line in words; nullptr: any, as long as there is one
+    const char *never = nullptr; // a line it must not be (the reader's crash, where it is mended)
 };
 
 void PrintTo(const CrashCase &c, std::ostream *os) { *os << c.name; }
@@ -104,10 +105,14 @@ const char *const VmgCut = "Not a DVD-Video folder: VIDEO_TS.IFO is damaged";
 const char *const VmgCut = VmgDamaged;
 #endif
 
+// With the check the reader lives on and says what libdvdnav says; which words those are is
+// not this row's concern, only that the reader did not go down.
 #ifdef CORDALUNE_DVDNAV_COMMANDS_CHECKED
-const char *const FirstPlayJumpSays = "FILL";
+const char *const FirstPlayJumpSays = nullptr;
+const char *const FirstPlayJumpNever = VmgDamaged;
 #else
 const char *const FirstPlayJumpSays = VmgDamaged;
+const char *const FirstPlayJumpNever = nullptr;
 #endif
 
 const CrashCase Cases[] = {
@@ -120,7 +125,7 @@ const CrashCase Cases[] = {
     // asserts it came from a title set's menu and aborts; with the player's own build the disc's
     // navigation ends there instead (scripts/dvdnav).
     {"first-play-jumps-to-no-title-set", "basic", "VIDEO_TS.IFO",
-     firstPlayCommand(QByteArray::fromHex("3006000100830000")), 0, FirstPlayJumpSays},
+     firstPlayCommand(QByteArray::fromHex("3006000100830000")), 0, FirstPlayJumpSays, FirstPlayJumpNever},
 };
 
 class NavigationCrash : public ::testing::TestWithParam<CrashCase> {
@@ -171,6 +176,8 @@ TEST_P(NavigationCrash, SaysSoAndEverythingElseWorksOn)
             EXPECT_EQ(line, c.expected);
         else
             EXPECT_FALSE(line.empty());
+        if (c.never)
+            EXPECT_NE(line, c.never);
         watchdog.phase("Stop");
         player.stop();
         watchdog.phase("Play of a good disc");

@@ -16,16 +16,6 @@ namespace {
 
 using engine::NavDomain;
 
-// `basic` (a video manager and one title set) copied into `into`.
-QString copyBasic(const QString &into)
-{
-    const QDir from(fixtures::fixtureDir("basic"));
-    QDir().mkpath(into);
-    for (const QString &name : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(name), QDir(into).filePath(name));
-    return into;
-}
-
 // Changes `name` and its backup alike: no evidence left in the files.
 void changeBoth(const QString &folder, const QString &name, const std::function<void(QByteArray &)> &change)
 {
@@ -83,7 +73,8 @@ TEST(ReaderFailureLine, NamesTheIfoTheEvidencePointsAt)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir temporary;
-        const QString folder = copyBasic(temporary.filePath(QStringLiteral("VIDEO_TS")));
+        const QString folder = fixtures::copyFixture("basic", temporary.path());
+        ASSERT_FALSE(folder.isEmpty());
         row.damage(folder);
         engine::NavSnapshot last;
         last.domain = row.domain;
@@ -95,7 +86,7 @@ TEST(ReaderFailureLine, NamesTheIfoTheEvidencePointsAt)
 TEST(ReaderFailureLine, ADiscGoneIsSaidSoOnceOpened)
 {
     QTemporaryDir temporary;
-    const QString folder = copyBasic(temporary.filePath(QStringLiteral("VIDEO_TS")));
+    const QString folder = fixtures::copyFixture("basic", temporary.path());
     ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("VIDEO_TS.IFO"))));
     engine::NavSnapshot last;
     last.domain = NavDomain::Title;
