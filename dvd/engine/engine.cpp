@@ -141,6 +141,7 @@ void Engine::setSpeed(Speed speed)
     if (!m_speed.set(speed))
         return;
     m_clock.setRate(speed.soundRate());
+    m_clock.interrupt(); // a new speed is a change of the clock whatever its rate: waits look again
     // What is decoded at the old speed goes now; the decoder makes it again from what is heard.
     m_chunks.flush(m_chunks.flushSerial());
     const ScanRequest request = speed.scans() ? ScanRequest{speed.rate, speed.backward} : ScanRequest{};
@@ -266,6 +267,16 @@ bool Engine::waitIdle(std::chrono::milliseconds timeout)
             m_clock.waitChange(seen, std::chrono::duration_cast<std::chrono::microseconds>(left));
     }
     return false;
+}
+
+bool Engine::waitWhileHolding(std::chrono::milliseconds timeout)
+{
+    // A change of the clock (the resume, a jump, a new speed, an abort, the time moved) ends it:
+    // the caller looks again at what it waits for.
+    const std::uint64_t seen = m_clock.changes();
+    if (m_clock.paused() && !m_shuttingDown)
+        m_clock.waitChange(seen, std::chrono::duration_cast<std::chrono::microseconds>(timeout));
+    return !m_clock.paused();
 }
 
 void Engine::workerFailed(const QString &why)

@@ -141,6 +141,7 @@ private:
     void onStateChanged() override;
     void onPublished(const NavPublication &publication) override { noteState(publication.state); }
     bool holding() const override { return m_clock.paused(); }
+    bool waitWhileHolding(std::chrono::milliseconds timeout) override;
     void onStopped(const QString &error) override;
 
     void route(const EsPacket &packet);

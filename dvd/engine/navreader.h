@@ -104,6 +104,9 @@ public:
     virtual void onStopped(const QString &error) = 0; // the disc ended (empty) or failed
     // The viewer has paused: what is queued does not play out meanwhile. Any thread.
     virtual bool holding() const { return false; }
+    // While holding: until the viewer resumes or the playback clock changes otherwise (a jump,
+    // a new speed), or `timeout` has passed; true when no longer holding. Lock released.
+    virtual bool waitWhileHolding(std::chrono::milliseconds) { return !holding(); }
 };
 
 // A place in a title to come back to.

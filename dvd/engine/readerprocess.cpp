@@ -213,7 +213,12 @@ void ReaderProcess::handle(const ReaderPacket &packet)
         if (const auto ask = packet.as<ReaderAsk>()) {
             bool answer = false;
             toOutput([&](NavOutput &output) {
-                answer = ask->question == ReaderQuestion::Holding ? output.holding() : output.waitIdle(std::chrono::milliseconds(ask->timeoutMs));
+                const std::chrono::milliseconds timeout(ask->timeoutMs);
+                switch (ask->question) {
+                case ReaderQuestion::Holding: answer = output.holding(); break;
+                case ReaderQuestion::WaitWhileHolding: answer = output.waitWhileHolding(timeout); break;
+                case ReaderQuestion::WaitIdle: answer = output.waitIdle(timeout); break;
+                }
             });
             m_control->sendPlain(ReaderMessage::Answer, std::uint8_t(answer));
         }
