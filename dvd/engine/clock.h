@@ -8,8 +8,8 @@
 // tests can drive it.
 //
 // Threads: set by the audio device thread and the presenter, read by the presenter and the UI
-// thread; the presenter and the reader's play-out wait on it (waitChange). All fields guarded
-// by m_mutex, which m_changed waits with.
+// thread; the presenter, the reader's waits for the viewer and the silent output wait on it
+// (waitChange). All fields guarded by m_mutex, which m_changed waits with.
 
 #include "dvd/engine/mediatime.h"
 
