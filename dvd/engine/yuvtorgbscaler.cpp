@@ -123,6 +123,27 @@ bool YuvToRgbScaler::makeAcross(int sourceWidth, int targetWidth, double scale, 
     return true;
 }
 
+template <int Pairs>
+void YuvToRgbScaler::layOut(const Across &luma, const Across &chroma, std::vector<rowkernel::Span<Pairs>> &spans)
+{
+    // Both planes have a block per eight output pixels: as many, and an even number.
+    spans.assign(luma.start.size() / 2, {});
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        rowkernel::Span<Pairs> &span = spans[i];
+        for (int j = 0; j < 2; ++j) {
+            const int block = int(2 * i) + j;
+            span.lumaStart[j] = luma.start[block];
+            span.chromaStart[j] = chroma.start[block];
+            for (int pair = 0; pair < Pairs; ++pair) {
+                span.lumaShuffle[pair][j] = luma.shuffles[luma.slot(block, pair)];
+                span.lumaWeight[pair][j] = luma.weights[luma.slot(block, pair)];
+                span.chromaShuffle[pair][j] = chroma.shuffles[chroma.slot(block, pair)];
+                span.chromaWeight[pair][j] = chroma.weights[chroma.slot(block, pair)];
+            }
+        }
+    }
+}
+
 void YuvToRgbScaler::makeDown(int sourceHeight, int targetHeight, double scale, double offset, Filter filter, Down &down)
 {
     down.taps = tapsOf(filter);
@@ -148,9 +169,16 @@ bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter)
     const double scaleX = double(source.width()) / target.width();
     const double scaleY = double(source.height()) / target.height();
     // MPEG-2's 4:2:0 chroma: sited with the even luma columns, between the rows of a pair.
-    if (!makeAcross(source.width(), target.width(), scaleX, -0.5, filter, m_lumaAcross)
-        || !makeAcross(chromaWidth, target.width(), scaleX / 2, -0.25, filter, m_chromaAcross))
+    Across luma, chroma;
+    if (!makeAcross(source.width(), target.width(), scaleX, -0.5, filter, luma)
+        || !makeAcross(chromaWidth, target.width(), scaleX / 2, -0.25, filter, chroma))
         return false;
+    m_bilinearSpans.clear();
+    m_bicubicSpans.clear();
+    if (filter == Filter::Bicubic)
+        layOut(luma, chroma, m_bicubicSpans);
+    else
+        layOut(luma, chroma, m_bilinearSpans);
     makeDown(source.height(), target.height(), scaleY, -0.5, filter, m_lumaDown);
     makeDown(chromaHeight, target.height(), scaleY / 2, -0.5, filter, m_chromaDown);
     m_lumaRow.assign(std::size_t(roundUp16(source.width())) + 16, 0);
@@ -165,25 +193,6 @@ bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter)
 #ifdef CORDALUNE_SCALER_X86
 
 namespace {
-
-#define SSSE3 __attribute__((target("ssse3")))
-
-// out[x] = the taps' rows blended by their weights (sum One), 16 bytes at a time over `width`
-// rounded up to 16.
-SSSE3 void blendRows(const std::uint8_t *const *rows, const std::int16_t *weights, int taps, int width, std::uint8_t *out)
-{
-    const __m128i zero = _mm_setzero_si128();
-    for (int x = 0; x < width; x += 16) {
-        __m128i low = _mm_set1_epi16(One / 2), high = low;
-        for (int t = 0; t < taps; ++t) {
-            const __m128i w = _mm_set1_epi16(weights[t]);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t] + x));
-            low = _mm_adds_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), w));
-            high = _mm_adds_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), w));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(_mm_srai_epi16(low, 6), _mm_srai_epi16(high, 6)));
-    }
-}
 
 bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
 
@@ -208,7 +217,8 @@ const std::uint8_t *YuvToRgbScaler::rowFor(const AVFrame &picture, int plane, co
     if (weighing == 1)
         return sources[last]; // one row has all the weight
 #ifdef CORDALUNE_SCALER_X86
-    blendRows(sources, weights, down.taps, width, buffer.data());
+    static const bool avx2 = hasAvx2();
+    (avx2 ? rowkernel::blendAvx2 : rowkernel::blendSsse3)(sources, weights, down.taps, width, buffer.data());
 #else
     (void)width;
 #endif
@@ -229,16 +239,18 @@ bool YuvToRgbScaler::convert(const AVFrame &picture, QRect part, std::uint8_t *p
     const int left = part.left(), right = part.left() + part.width(); // [left, right)
     const int firstBlock = left / Block, lastBlock = (right - 1) / Block;
     static const bool avx2 = hasAvx2();
-    using namespace rowkernel;
-    const Row row = m_lumaAcross.pairs == 2 ? (avx2 ? rowAvx2Bicubic : rowSsse3Bicubic) : (avx2 ? rowAvx2Bilinear : rowSsse3Bilinear);
-    const Across &luma = m_lumaAcross, &chroma = m_chromaAcross;
+    const bool bicubic = m_filter == Filter::Bicubic;
+    const rowkernel::Row<1> bilinearRow = avx2 ? rowkernel::rowAvx2Bilinear : rowkernel::rowSsse3Bilinear;
+    const rowkernel::Row<2> bicubicRow = avx2 ? rowkernel::rowAvx2Bicubic : rowkernel::rowSsse3Bicubic;
     for (int y = part.top(); y <= part.bottom(); ++y) {
         const std::uint8_t *yRow = rowFor(picture, 0, m_lumaDown, y, m_source.width(), m_lumaRow);
         const std::uint8_t *uRow = rowFor(picture, 1, m_chromaDown, y, chromaWidth, m_uRow);
         const std::uint8_t *vRow = rowFor(picture, 2, m_chromaDown, y, chromaWidth, m_vRow);
         std::uint8_t *out = partOrigin + std::ptrdiff_t(y - part.top()) * stride - std::ptrdiff_t(left) * 4;
-        row(yRow, uRow, vRow, luma.start.data(), luma.shuffles.data(), luma.weights.data(), chroma.start.data(),
-            chroma.shuffles.data(), chroma.weights.data(), firstBlock, lastBlock, left, right, out);
+        if (bicubic)
+            bicubicRow(yRow, uRow, vRow, m_bicubicSpans.data(), firstBlock, lastBlock, left, right, out);
+        else
+            bilinearRow(yRow, uRow, vRow, m_bilinearSpans.data(), firstBlock, lastBlock, left, right, out);
     }
     return true;
 #else

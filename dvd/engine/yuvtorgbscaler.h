@@ -15,6 +15,7 @@
 // Threads: one owner thread; convert() only reads the tables.
 
 #include "dvd/engine/avptr.h"
+#include "dvd/engine/yuvtorgbrow.h"
 
 #include <QRect>
 #include <QSize>
@@ -49,8 +50,9 @@ public:
     static bool available();
 
 private:
-    // For one plane across: per block of eight output pixels, where its 16 source bytes start,
-    // and per pair of taps the shuffle that gathers them and their weights.
+    // For one plane across, while configuring: per block of eight output pixels, where its 16
+    // source bytes start, and per pair of taps the shuffle that gathers them and their weights.
+    // Both planes' are then laid out together for the row (rowkernel::Span).
     struct Across {
         int pairs = 1;
         std::vector<std::int32_t> start; // per block (an even number of them)
@@ -71,6 +73,8 @@ private:
     // Output sample i of a plane sits at its source position (i + 0.5) * scale + offset.
     static bool makeAcross(int sourceWidth, int targetWidth, double scale, double offset, Filter filter, Across &across);
     static void makeDown(int sourceHeight, int targetHeight, double scale, double offset, Filter filter, Down &down);
+    template <int Pairs>
+    static void layOut(const Across &luma, const Across &chroma, std::vector<rowkernel::Span<Pairs>> &spans);
     // The source row for output row `y` of a plane: the plane's own row when one tap has all
     // the weight, else the taps blended into `buffer`.
     const std::uint8_t *rowFor(const AVFrame &picture, int plane, const Down &down, int y, int width,
@@ -78,7 +82,8 @@ private:
 
     QSize m_source, m_target;
     Filter m_filter = Filter::Bilinear;
-    Across m_lumaAcross, m_chromaAcross;
+    std::vector<rowkernel::Span<1>> m_bilinearSpans; // across, for the filter configured
+    std::vector<rowkernel::Span<2>> m_bicubicSpans;
     Down m_lumaDown, m_chromaDown;
     std::vector<std::uint8_t> m_lumaRow, m_uRow, m_vRow; // blended rows, 16 bytes to spare
 };
