@@ -159,7 +159,13 @@ void YuvToRgbScaler::makeDown(int sourceHeight, int targetHeight, double scale, 
     }
 }
 
-bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter)
+#ifdef CORDALUNE_SCALER_X86
+namespace {
+bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
+} // namespace
+#endif
+
+bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter, Kernel kernel)
 {
     m_source = m_target = QSize();
     if (source.isEmpty() || target.isEmpty() || !available())
@@ -187,18 +193,13 @@ bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter)
     m_source = source;
     m_target = target;
     m_filter = filter;
+#ifdef CORDALUNE_SCALER_X86
+    m_avx2 = kernel == Kernel::Widest && hasAvx2();
+#else
+    (void)kernel;
+#endif
     return true;
 }
-
-#ifdef CORDALUNE_SCALER_X86
-
-namespace {
-
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
-
-} // namespace
-
-#endif
 
 const std::uint8_t *YuvToRgbScaler::rowFor(const AVFrame &picture, int plane, const Down &down, int y, int width,
                                            std::vector<std::uint8_t> &buffer) const
@@ -217,8 +218,7 @@ const std::uint8_t *YuvToRgbScaler::rowFor(const AVFrame &picture, int plane, co
     if (weighing == 1)
         return sources[last]; // one row has all the weight
 #ifdef CORDALUNE_SCALER_X86
-    static const bool avx2 = hasAvx2();
-    (avx2 ? rowkernel::blendAvx2 : rowkernel::blendSsse3)(sources, weights, down.taps, width, buffer.data());
+    (m_avx2 ? rowkernel::blendAvx2 : rowkernel::blendSsse3)(sources, weights, down.taps, width, buffer.data());
 #else
     (void)width;
 #endif
@@ -238,7 +238,7 @@ bool YuvToRgbScaler::convert(const AVFrame &picture, QRect part, std::uint8_t *p
         return true;
     const int left = part.left(), right = part.left() + part.width(); // [left, right)
     const int firstBlock = left / Block, lastBlock = (right - 1) / Block;
-    static const bool avx2 = hasAvx2();
+    const bool avx2 = m_avx2;
     const bool bicubic = m_filter == Filter::Bicubic;
     const rowkernel::Row<1> bilinearRow = avx2 ? rowkernel::rowAvx2Bilinear : rowkernel::rowSsse3Bilinear;
     const rowkernel::Row<2> bicubicRow = avx2 ? rowkernel::rowAvx2Bicubic : rowkernel::rowSsse3Bicubic;

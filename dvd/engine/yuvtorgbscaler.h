@@ -32,9 +32,13 @@ public:
         Bicubic,  // four taps (Catmull-Rom): sharper on enlargement
     };
 
+    // Which of the row's instruction sets converts: the widest the CPU has, or SSSE3 even where
+    // AVX2 is there (so that both can be checked on one machine).
+    enum class Kernel { Widest, Ssse3 };
+
     // Ready for 4:2:0 pictures of `source` size shown at `target` size; false when declined
     // (see above) or either size is empty.
-    bool configure(QSize source, QSize target, Filter filter);
+    bool configure(QSize source, QSize target, Filter filter, Kernel kernel = Kernel::Widest);
     bool configured() const { return !m_target.isEmpty(); }
     QSize source() const { return m_source; }
     QSize target() const { return m_target; }
@@ -82,6 +86,7 @@ private:
 
     QSize m_source, m_target;
     Filter m_filter = Filter::Bilinear;
+    bool m_avx2 = false;
     std::vector<rowkernel::Span<1>> m_bilinearSpans; // across, for the filter configured
     std::vector<rowkernel::Span<2>> m_bicubicSpans;
     Down m_lumaDown, m_chromaDown;
