@@ -1,9 +1,9 @@
 #pragma once
-// The inner loop of YuvToRgbScaler: one output row, eight pixels a step (SSSE3) or sixteen
-// (AVX2, two blocks of eight side by side, one per 128-bit lane: its byte shuffles stay inside
-// a lane, which is what the gathers need). Included by the files compiled for each instruction
-// set (yuvtorgbrow_ssse3.cpp, yuvtorgbrow_avx2.cpp), so each gets the code for its own; the
-// scaler picks one at run time.
+// The inner loop of YuvToRgbScaler: one output row, eight pixels a step (SSSE3), sixteen (AVX2,
+// two blocks of eight side by side, one per 128-bit lane: its byte shuffles stay inside a lane,
+// which is what the gathers need) or thirty-two (AVX-512BW, four lanes). Included by the files
+// compiled for each instruction set (yuvtorgbrow_ssse3.cpp, yuvtorgbrow_avx2.cpp,
+// yuvtorgbrow_avx512.cpp), so each gets the code for its own; the scaler picks one at run time.
 
 #include <array>
 #include <cstddef>
@@ -16,20 +16,22 @@ constexpr int Block = 8; // output pixels per block
 
 using Table = std::array<std::int8_t, 16>;
 
-// Everything the row needs for two blocks (sixteen output pixels), side by side, so that the
-// loop walks one array: per block where its 16 source bytes start in the luma and in the chroma
-// rows, and per pair of taps the shuffles that gather them and their weights, the first
-// block's 16 bytes then the second's (a 32-byte read serves both at once). Chroma shares its
-// tables between U and V. `Pairs` is 1 (bilinear) or 2 (bicubic).
+constexpr int SpanBlocks = 4; // blocks per Span
+
+// Everything the row needs for four blocks (32 output pixels), side by side, so that the loop
+// walks one array: per block where its 16 source bytes start in the luma and in the chroma
+// rows, and per pair of taps the shuffles that gather them and their weights, the four blocks'
+// 16 bytes one after the other (one 32- or 64-byte read serves two or all four at once). Chroma
+// shares its tables between U and V. `Pairs` is 1 (bilinear) or 2 (bicubic).
 template <int Pairs>
-struct alignas(32) Span {
-    std::int32_t lumaStart[2];
-    std::int32_t chromaStart[2];
-    std::int32_t unused[4];
-    Table lumaShuffle[Pairs][2];
-    Table lumaWeight[Pairs][2];
-    Table chromaShuffle[Pairs][2];
-    Table chromaWeight[Pairs][2];
+struct alignas(64) Span {
+    std::int32_t lumaStart[SpanBlocks];
+    std::int32_t chromaStart[SpanBlocks];
+    std::int32_t unused[8];
+    Table lumaShuffle[Pairs][SpanBlocks];
+    Table lumaWeight[Pairs][SpanBlocks];
+    Table chromaShuffle[Pairs][SpanBlocks];
+    Table chromaWeight[Pairs][SpanBlocks];
 };
 
 // out + x * 4 receives pixels [left, right) of the row; blocks first..last are computed.
@@ -44,6 +46,8 @@ CORDALUNE_ROW(rowSsse3Bilinear, 1);
 CORDALUNE_ROW(rowSsse3Bicubic, 2);
 CORDALUNE_ROW(rowAvx2Bilinear, 1);
 CORDALUNE_ROW(rowAvx2Bicubic, 2);
+CORDALUNE_ROW(rowAvx512Bilinear, 1);
+CORDALUNE_ROW(rowAvx512Bicubic, 2);
 
 // out[x] for x below `width` rounded up to 16: the source rows of one output row blended by
 // their weights (`taps` 2 or 4, summing to One), rounded and clamped to a byte. Reads that many
@@ -100,13 +104,13 @@ struct Sse {
 #if defined(__AVX2__)
 struct Avx {
     using V = __m256i;
-    // Both blocks of a span, one per lane.
-    static V bytes(const std::uint8_t *row, const std::int32_t *start, int)
+    // Blocks j and j + 1 of a span, one per lane.
+    static V bytes(const std::uint8_t *row, const std::int32_t *start, int j)
     {
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + start[0]))),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + start[1])), 1);
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + start[j]))),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + start[j + 1])), 1);
     }
-    static V table(const Table *pair, int) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(pair[0].data())); }
+    static V table(const Table *pair, int j) { return _mm256_load_si256(reinterpret_cast<const __m256i *>(pair[j].data())); }
     static V shuffle(V a, V b) { return _mm256_shuffle_epi8(a, b); }
     static V madd(V a, V b) { return _mm256_maddubs_epi16(a, b); }
     static V adds(V a, V b) { return _mm256_adds_epi16(a, b); }
@@ -136,12 +140,64 @@ struct Avx {
 
 #endif
 
+#if defined(__AVX512BW__)
+struct Avx512 {
+    using V = __m512i;
+    // The four blocks of a span, one per lane.
+    static V bytes(const std::uint8_t *row, const std::int32_t *start, int)
+    {
+        auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + start[k])); };
+        V v = _mm512_castsi128_si512(at(0));
+        v = _mm512_inserti32x4(v, at(1), 1);
+        v = _mm512_inserti32x4(v, at(2), 2);
+        return _mm512_inserti32x4(v, at(3), 3);
+    }
+    static V table(const Table *pair, int) { return _mm512_load_si512(pair[0].data()); }
+    static V shuffle(V a, V b) { return _mm512_shuffle_epi8(a, b); }
+    static V madd(V a, V b) { return _mm512_maddubs_epi16(a, b); }
+    static V adds(V a, V b) { return _mm512_adds_epi16(a, b); }
+    static V subs(V a, V b) { return _mm512_subs_epi16(a, b); }
+    static V clamp(V a, V hi) { return _mm512_min_epi16(_mm512_max_epi16(a, _mm512_setzero_si512()), hi); }
+    static V set(short v) { return _mm512_set1_epi16(v); }
+    static V mulhrs(V a, V b) { return _mm512_mulhrs_epi16(a, b); }
+    static V shl1(V a) { return _mm512_slli_epi16(a, 1); }
+    static V shr6(V a) { return _mm512_srai_epi16(a, 6); }
+    static V packus(V a, V b) { return _mm512_packus_epi16(a, b); }
+    static V unpacklo8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+    static V unpackhi8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+    static V unpacklo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
+    static V unpackhi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
+    // Lane k holds pixels 0-3 (low) and 4-7 (high) of block k: interleaved by 128-bit lanes
+    // into the four blocks' order.
+    static void order(V low, V high, V &first, V &second)
+    {
+        first = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high);
+        second = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high);
+    }
+    static void store(std::uint8_t *out, V low, V high)
+    {
+        V first, second;
+        order(low, high, first, second);
+        _mm512_store_si512(out, first);
+        _mm512_store_si512(out + 64, second);
+    }
+    static void storeu(std::uint8_t *out, V low, V high)
+    {
+        V first, second;
+        order(low, high, first, second);
+        _mm512_storeu_si512(out, first);
+        _mm512_storeu_si512(out + 64, second);
+    }
+};
+
+#endif
+
 // A value the compiler may no longer treat as a known constant: it stays in a register (or is
 // read back from the stack) instead of being rebuilt where it is used.
 template <typename V>
 inline V held(V value)
 {
-    asm("" : "+x"(value));
+    asm("" : "+v"(value));
     return value;
 }
 
@@ -163,8 +219,8 @@ void convertRow(const std::uint8_t *__restrict yRow, const std::uint8_t *__restr
     // one constant per channel (see below).
     const V redBase = held(S::set(-14235)), greenBase = held(S::set(8709)), blueBase = held(S::set(-17685));
     for (int b = first; b <= last; b += Step) {
-        const Span<Pairs> &span = spans[b >> 1];
-        const int j = Step == 1 ? (b & 1) : 0;
+        const Span<Pairs> &span = spans[b / SpanBlocks];
+        const int j = b % SpanBlocks;
         const V yBytes = S::bytes(yRow, span.lumaStart, j);
         const V uBytes = S::bytes(uRow, span.chromaStart, j);
         const V vBytes = S::bytes(vRow, span.chromaStart, j);
@@ -205,7 +261,7 @@ void convertRow(const std::uint8_t *__restrict yRow, const std::uint8_t *__restr
         if (x >= left && x + Step * Block <= right) {
             S::storeu(out + x * 4, low, high);
         } else {
-            alignas(32) std::uint8_t pixels[Step * Block * 4];
+            alignas(64) std::uint8_t pixels[Step * Block * 4];
             S::store(pixels, low, high);
             // A block the part's edge cuts: only its own pixels are written.
             const int from = std::max(x, left), to = std::min(x + Step * Block, right);

@@ -87,9 +87,10 @@ bool YuvToRgbScaler::makeAcross(int sourceWidth, int targetWidth, double scale, 
     if (sourceWidth < 16)
         return false;
     const int taps = tapsOf(filter);
-    // An even number of blocks, so that two can always be done at once; the last may lie
-    // wholly past the edge (computed, never written).
-    const int blocks = ((targetWidth + 2 * Block - 1) / (2 * Block)) * 2;
+    // Whole spans of four blocks, so that the widest row can always do four at once; the last
+    // blocks may lie wholly past the edge (computed, never written).
+    constexpr int Span = rowkernel::SpanBlocks * Block;
+    const int blocks = ((targetWidth + Span - 1) / Span) * rowkernel::SpanBlocks;
     across.pairs = taps / 2;
     across.start.assign(blocks, 0);
     across.shuffles.assign(std::size_t(blocks) * across.pairs, {});
@@ -126,12 +127,13 @@ bool YuvToRgbScaler::makeAcross(int sourceWidth, int targetWidth, double scale, 
 template <int Pairs>
 void YuvToRgbScaler::layOut(const Across &luma, const Across &chroma, std::vector<rowkernel::Span<Pairs>> &spans)
 {
-    // Both planes have a block per eight output pixels: as many, and an even number.
-    spans.assign(luma.start.size() / 2, {});
+    // Both planes have a block per eight output pixels: as many, whole spans of them.
+    constexpr int Blocks = rowkernel::SpanBlocks;
+    spans.assign(luma.start.size() / Blocks, {});
     for (std::size_t i = 0; i < spans.size(); ++i) {
         rowkernel::Span<Pairs> &span = spans[i];
-        for (int j = 0; j < 2; ++j) {
-            const int block = int(2 * i) + j;
+        for (int j = 0; j < Blocks; ++j) {
+            const int block = int(Blocks * i) + j;
             span.lumaStart[j] = luma.start[block];
             span.chromaStart[j] = chroma.start[block];
             for (int pair = 0; pair < Pairs; ++pair) {
@@ -159,11 +161,6 @@ void YuvToRgbScaler::makeDown(int sourceHeight, int targetHeight, double scale, 
     }
 }
 
-#ifdef CORDALUNE_SCALER_X86
-namespace {
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
-} // namespace
-#endif
 
 bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter, Kernel kernel)
 {
@@ -193,8 +190,12 @@ bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter, Kernel
     m_source = source;
     m_target = target;
     m_filter = filter;
+    m_kernel = Kernel::Ssse3;
 #ifdef CORDALUNE_SCALER_X86
-    m_avx2 = kernel == Kernel::Widest && hasAvx2();
+    if ((kernel == Kernel::Widest || kernel == Kernel::Avx512) && __builtin_cpu_supports("avx512bw"))
+        m_kernel = Kernel::Avx512;
+    else if (kernel != Kernel::Ssse3 && __builtin_cpu_supports("avx2"))
+        m_kernel = Kernel::Avx2;
 #else
     (void)kernel;
 #endif
@@ -218,7 +219,7 @@ const std::uint8_t *YuvToRgbScaler::rowFor(const AVFrame &picture, int plane, co
     if (weighing == 1)
         return sources[last]; // one row has all the weight
 #ifdef CORDALUNE_SCALER_X86
-    (m_avx2 ? rowkernel::blendAvx2 : rowkernel::blendSsse3)(sources, weights, down.taps, width, buffer.data());
+    (m_kernel != Kernel::Ssse3 ? rowkernel::blendAvx2 : rowkernel::blendSsse3)(sources, weights, down.taps, width, buffer.data());
 #else
     (void)width;
 #endif
@@ -238,10 +239,13 @@ bool YuvToRgbScaler::convert(const AVFrame &picture, QRect part, std::uint8_t *p
         return true;
     const int left = part.left(), right = part.left() + part.width(); // [left, right)
     const int firstBlock = left / Block, lastBlock = (right - 1) / Block;
-    const bool avx2 = m_avx2;
     const bool bicubic = m_filter == Filter::Bicubic;
-    const rowkernel::Row<1> bilinearRow = avx2 ? rowkernel::rowAvx2Bilinear : rowkernel::rowSsse3Bilinear;
-    const rowkernel::Row<2> bicubicRow = avx2 ? rowkernel::rowAvx2Bicubic : rowkernel::rowSsse3Bicubic;
+    const rowkernel::Row<1> bilinearRow = m_kernel == Kernel::Avx512 ? rowkernel::rowAvx512Bilinear
+                                          : m_kernel == Kernel::Avx2 ? rowkernel::rowAvx2Bilinear
+                                                                     : rowkernel::rowSsse3Bilinear;
+    const rowkernel::Row<2> bicubicRow = m_kernel == Kernel::Avx512 ? rowkernel::rowAvx512Bicubic
+                                         : m_kernel == Kernel::Avx2 ? rowkernel::rowAvx2Bicubic
+                                                                    : rowkernel::rowSsse3Bicubic;
     for (int y = part.top(); y <= part.bottom(); ++y) {
         const std::uint8_t *yRow = rowFor(picture, 0, m_lumaDown, y, m_source.width(), m_lumaRow);
         const std::uint8_t *uRow = rowFor(picture, 1, m_chromaDown, y, chromaWidth, m_uRow);

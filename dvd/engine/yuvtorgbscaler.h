@@ -1,10 +1,11 @@
 #pragma once
 // YuvToRgbScaler: a 4:2:0 picture scaled to another size and converted to RGB32 in one pass,
 // row by row, straight into the caller's buffer (the window's, when painting). Each output row
-// takes its source rows (blended into a row buffer when the vertical filter needs more than
-// one), then eight pixels at a time gathers the taps of luma and of both chroma planes with
-// byte shuffles (sixteen at a time with AVX2), filters them with 6-bit weights and converts them (ITU-R BT.601, video range
-// in, full range out, as libswscale by default). Chroma is filtered at the output's full
+// takes its source rows (blended into a row buffer, two rows a step with pmaddubsw, when the
+// vertical filter needs more than one), then eight pixels at a time gathers the taps of luma
+// and of both chroma planes with byte shuffles (sixteen at a time with AVX2, 32 with
+// AVX-512BW), filters them with 6-bit weights and converts them (ITU-R BT.601, video range in,
+// full range out, as libswscale by default). Chroma is filtered at the output's full
 // resolution, so no output pixel repeats its neighbour's colour.
 //
 // The tables depend only on the two sizes and the filter: configure() makes them once, and
@@ -32,9 +33,9 @@ public:
         Bicubic,  // four taps (Catmull-Rom): sharper on enlargement
     };
 
-    // Which of the row's instruction sets converts: the widest the CPU has, or SSSE3 even where
-    // AVX2 is there (so that both can be checked on one machine).
-    enum class Kernel { Widest, Ssse3 };
+    // Which of the row's instruction sets converts: the widest the CPU has (AVX-512BW, AVX2 or
+    // SSSE3), or a narrower one than it has, so that each can be checked on one machine.
+    enum class Kernel { Widest, Avx512, Avx2, Ssse3 };
 
     // Ready for 4:2:0 pictures of `source` size shown at `target` size; false when declined
     // (see above) or either size is empty.
@@ -86,7 +87,7 @@ private:
 
     QSize m_source, m_target;
     Filter m_filter = Filter::Bilinear;
-    bool m_avx2 = false;
+    Kernel m_kernel = Kernel::Ssse3; // the one chosen (never Widest)
     std::vector<rowkernel::Span<1>> m_bilinearSpans; // across, for the filter configured
     std::vector<rowkernel::Span<2>> m_bicubicSpans;
     Down m_lumaDown, m_chromaDown;

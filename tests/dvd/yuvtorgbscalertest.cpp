@@ -130,12 +130,13 @@ TEST(YuvToRgbScaler, EveryPixelMatchesTheFilterWrittenOutAndNothingBesideThePart
         {"a part on odd coordinates", {720, 576}, {1024, 576}, F::Bicubic, Content::Waves, {13, 7, 37, 11}},
         {"a part at the right and bottom edges", {61, 37}, {101, 53}, F::Bilinear, Content::Waves, {90, 40, 11, 13}},
     };
-    // Every case through the widest row this CPU runs and through the SSSE3 one, which older
-    // CPUs run and which this one would otherwise never reach.
+    // Every case through each row this CPU can run (AVX-512, AVX2, SSSE3: a CPU without one is
+    // given the next narrower), not only the widest, which is the only one it would reach.
+    using K = YuvToRgbScaler::Kernel;
     for (const Case &c : cases) {
-        for (const YuvToRgbScaler::Kernel kernel : {YuvToRgbScaler::Kernel::Widest, YuvToRgbScaler::Kernel::Ssse3}) {
+        for (const K kernel : {K::Avx512, K::Avx2, K::Ssse3}) {
             SCOPED_TRACE(c.name);
-            SCOPED_TRACE(kernel == YuvToRgbScaler::Kernel::Widest ? "widest row" : "SSSE3 row");
+            SCOPED_TRACE(kernel == K::Avx512 ? "AVX-512 row" : kernel == K::Avx2 ? "AVX2 row" : "SSSE3 row");
             const engine::AvFramePtr frame = picture(c.source, c.content);
             YuvToRgbScaler scaler;
             ASSERT_TRUE(scaler.configure(c.source, c.target, c.filter, kernel));
