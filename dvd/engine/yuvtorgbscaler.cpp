@@ -161,7 +161,6 @@ void YuvToRgbScaler::makeDown(int sourceHeight, int targetHeight, double scale, 
     }
 }
 
-
 bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter, Kernel kernel)
 {
     m_source = m_target = QSize();
