@@ -2,6 +2,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -58,21 +59,6 @@ bool writeAll(int fd, iovec *parts, int count)
     return true;
 }
 
-bool readAll(int fd, void *into, std::size_t size)
-{
-    auto *at = static_cast<std::uint8_t *>(into);
-    while (size > 0) {
-        const ssize_t got = ::recv(fd, at, size, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        at += got;
-        size -= std::size_t(got);
-    }
-    return true;
-}
-
 // A larger message is not one of ours: the stream is taken to be broken.
 constexpr std::uint32_t MaxMessage = 64u << 20;
 
@@ -85,19 +71,74 @@ bool DataSocket::send(ReaderMessage type, std::span<const std::uint8_t> head, st
                       {const_cast<std::uint8_t *>(head.data()), head.size()},
                       {const_cast<std::uint8_t *>(tail.data()), tail.size()}};
     std::lock_guard lock(m_sendMutex);
-    return writeAll(m_fd.get(), parts, 3);
+    return sendGathered() && writeAll(m_fd.get(), parts, 3);
+}
+
+bool DataSocket::sendBlock(const ReaderBlockHeader &header, std::span<const std::uint8_t> data, bool more)
+{
+    const Frame frame{ReaderMessage::Block, std::uint32_t(sizeof header + data.size())};
+    std::lock_guard lock(m_sendMutex);
+    const auto append = [this](const void *bytes, std::size_t size) {
+        const auto *at = static_cast<const std::uint8_t *>(bytes);
+        m_gathered.insert(m_gathered.end(), at, at + size);
+    };
+    append(&frame, sizeof frame);
+    append(&header, sizeof header);
+    append(data.data(), data.size());
+    ++m_gatheredBlocks;
+    if (more && m_gatheredBlocks < MaxGathered)
+        return true;
+    return sendGathered();
+}
+
+bool DataSocket::sendGathered()
+{
+    if (m_gathered.empty())
+        return true;
+    iovec part{m_gathered.data(), m_gathered.size()};
+    const bool ok = writeAll(m_fd.get(), &part, 1);
+    m_gathered.clear();
+    m_gatheredBlocks = 0;
+    return ok;
+}
+
+bool DataSocket::fill(std::size_t bytes)
+{
+    if (m_filled - m_readAt >= bytes)
+        return true;
+    // What is left moves to the front; the buffer grows only for a message larger than it.
+    if (m_readAt > 0 && m_filled > m_readAt)
+        std::memmove(m_received.data(), m_received.data() + m_readAt, m_filled - m_readAt);
+    m_filled -= m_readAt;
+    m_readAt = 0;
+    if (m_received.size() < std::max<std::size_t>(bytes, 64 * 1024))
+        m_received.resize(std::max<std::size_t>(bytes, 64 * 1024));
+    while (m_filled < bytes) {
+        // Whatever has arrived, up to a few dozen blocks, in one read.
+        ssize_t got;
+        do {
+            got = ::recv(m_fd.get(), m_received.data() + m_filled, m_received.size() - m_filled, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return false;
+        m_filled += std::size_t(got);
+    }
+    return true;
 }
 
 std::optional<ReaderPacket> DataSocket::receive()
 {
     Frame frame{};
-    if (!readAll(m_fd.get(), &frame, sizeof frame) || frame.length > MaxMessage)
+    if (!fill(sizeof frame))
         return std::nullopt;
+    std::memcpy(&frame, m_received.data() + m_readAt, sizeof frame);
+    if (frame.length > MaxMessage || !fill(sizeof frame + frame.length))
+        return std::nullopt;
+    const std::uint8_t *body = m_received.data() + m_readAt + sizeof frame;
     ReaderPacket packet;
     packet.type = frame.type;
-    packet.bytes.resize(frame.length);
-    if (!readAll(m_fd.get(), packet.bytes.data(), frame.length))
-        return std::nullopt;
+    packet.bytes.assign(body, body + frame.length);
+    m_readAt += sizeof frame + frame.length;
     return packet;
 }
 

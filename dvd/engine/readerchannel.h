@@ -104,9 +104,15 @@ struct ReaderPacket {
     }
 };
 
-// Stream framing on the data socket.
+// Stream framing on the data socket. Blocks may be gathered and sent a run at a time (one
+// write, one wake-up of the receiver, instead of one per block); every other message first
+// sends what is gathered, so messages arrive in the order they were given. The receiver reads
+// as much as has arrived at once and hands it out a message at a time.
 class DataSocket {
 public:
+    // Blocks gathered at most before they go: what the reader's send buffer holds.
+    static constexpr std::size_t MaxGathered = 16;
+
     explicit DataSocket(UniqueFd fd) : m_fd(std::move(fd)) {}
     // Blocks while the socket is full. False when the other end is gone.
     bool send(ReaderMessage type, std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail = {});
@@ -116,6 +122,9 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         return send(type, std::span(reinterpret_cast<const std::uint8_t *>(&value), sizeof value), tail);
     }
+    // A Block message: with `more`, kept with the others gathered (up to MaxGathered) until a
+    // message comes without it; then all of them go. False when the other end is gone.
+    bool sendBlock(const ReaderBlockHeader &header, std::span<const std::uint8_t> data, bool more);
     // Blocks for the next message; nothing at the end of the stream or on an error.
     std::optional<ReaderPacket> receive();
     // Ends a receive() under way on this end (the other end sees the end of the stream).
@@ -123,8 +132,16 @@ public:
     int fd() const { return m_fd.get(); }
 
 private:
+    bool sendGathered(); // m_sendMutex held
+    bool fill(std::size_t bytes); // receiving thread: at least `bytes` unread in m_received
+
     UniqueFd m_fd;
     std::mutex m_sendMutex;
+    std::vector<std::uint8_t> m_gathered; // framed Block messages not yet sent
+    std::size_t m_gatheredBlocks = 0;
+    std::vector<std::uint8_t> m_received; // receiving thread: [m_readAt, m_filled) read, not handed out
+    std::size_t m_readAt = 0;
+    std::size_t m_filled = 0;
 };
 
 // Sequenced packets on the control socket.

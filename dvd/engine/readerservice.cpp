@@ -2,6 +2,7 @@
 
 #include "dvd/engine/discdamage.h"
 #include "dvd/engine/enginelog.h"
+#include "dvd/engine/navpack.h"
 #include "dvd/engine/navreader.h"
 #include "dvd/engine/readerchannel.h"
 #include "dvd/engine/readershared.h"
@@ -37,10 +38,25 @@ public:
     void onBlock(const Block &block) override
     {
         const ReaderBlockHeader header{block.serial, block.offset, block.stamp, block.number, block.audio, block.scan};
-        sent(m_data.sendPlain(ReaderMessage::Block, header, block.data));
-        // Back once the player has taken it, as a reader thread's call returns once the block
-        // is queued: the reader reads its next block no sooner, and so runs no further ahead.
-        m_shared.waitTaken(++m_blocksSent);
+        // Within a VOBU the reader reads on without waiting for each block; the blocks go to the
+        // player a run at a time. Where navigation acts (the next NAV pack: an angle change, the
+        // end of a cell or a title, a command run between blocks) it has waited for all of them:
+        // at the VOBU's last block, as a reader thread would stand there once the queues hold
+        // that block. A scan reads little of each VOBU and seeks on: block by block.
+        if (const std::optional<std::uint32_t> blocks = block.scan ? std::nullopt : vobuBlocksFromNavPack(block.data))
+            m_vobuLeft = *blocks - 1;
+        else if (m_vobuLeft > 0)
+            --m_vobuLeft;
+        if (block.scan)
+            m_vobuLeft = 0;
+        const bool more = m_vobuLeft > 0;
+        sent(m_data.sendBlock(header, block.data, more));
+        ++m_blocksSent;
+        if (more)
+            return;
+        // Back once the player has taken them, as a reader thread's call returns once the block
+        // is queued: the reader reads the next VOBU no sooner, and so runs no further ahead.
+        m_shared.waitTaken(m_blocksSent);
         // Released by a jump's flush, perhaps: its command goes first, as with a reader thread.
         awaitCommands(m_shared.commandsSent.load(std::memory_order_acquire));
     }
@@ -118,6 +134,7 @@ private:
     DataSocket &m_data;
     ReaderShared &m_shared;
     std::uint32_t m_blocksSent = 0; // reader thread
+    std::uint32_t m_vobuLeft = 0;   // reader thread: blocks of this VOBU still to come
     QString m_folder; // reader thread: the disc's folder once it is open
     const std::thread::id m_commandThread;
     mutable std::mutex m_askMutex;

@@ -19,16 +19,22 @@ long futex(std::atomic<std::uint32_t> &word, int op, std::uint32_t value)
 
 } // namespace
 
+// The player's count goes up and then it reads what the reader waits for; the reader says what
+// it waits for and then reads the count. Sequentially consistent, so at least one side sees the
+// other's write: either the reader sees the block taken, or the player sees that it is awaited.
+
 void ReaderShared::tookBlock()
 {
-    blocksTaken.fetch_add(1, std::memory_order_release);
-    futex(blocksTaken, FUTEX_WAKE, 1);
+    const std::uint32_t taken = blocksTaken.fetch_add(1) + 1;
+    if (taken == blocksAwaited.load())
+        futex(blocksTaken, FUTEX_WAKE, 1);
 }
 
 void ReaderShared::waitTaken(std::uint32_t count)
 {
+    blocksAwaited.store(count);
     for (;;) {
-        const std::uint32_t now = blocksTaken.load(std::memory_order_acquire);
+        const std::uint32_t now = blocksTaken.load();
         if (std::int32_t(now - count) >= 0)
             return;
         // Sleeps only while the word still holds `now`; a wake-up, EINTR or EAGAIN looks again.

@@ -16,6 +16,9 @@
 //   (whose flush and command are queued together). Without that, a reader released by the flush
 //   read on into the emptied queues: past the title's end before a menu call came, or to the end
 //   of the disc, so that playback ended while the command waited.
+// - `blocksAwaited`: the count of taken blocks the reader sleeps for. The player wakes it only
+//   when `blocksTaken` reaches that count, not for every block (a reader that sends the blocks of
+//   a VOBU without waiting for each needs no wake-up for each).
 // The counters are lock-free atomics, so valid across processes; the reader waits for
 // `blocksTaken` on a shared (not process-private) futex.
 
@@ -27,12 +30,13 @@ namespace engine {
 struct ReaderShared {
     std::atomic<int> serials{1};
     std::atomic<std::uint32_t> blocksTaken{0}; // wraps; compared as a difference
+    std::atomic<std::uint32_t> blocksAwaited{0};
     std::atomic<std::uint64_t> commandsSent{0};
 
     static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free
                   && std::atomic<std::uint64_t>::is_always_lock_free);
 
-    // Player: one more block handed on.
+    // Player: one more block handed on; wakes the reader if it waits for this one.
     void tookBlock();
     // Player: one more command sent.
     void commandSent() { commandsSent.fetch_add(1, std::memory_order_release); }
