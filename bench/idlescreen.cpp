@@ -9,7 +9,9 @@
 //   title paused         title 1 paused: "Paused" stays on screen
 //
 // One line of JSON per state, then one for the volume stage on its own: the CPU time it takes to
-// scale a second of sound at 50 % (and at 100 %, where it leaves the samples alone). See
+// scale a second of sound at 50 % (and at 100 %, where it leaves the samples alone). Each state's
+// line carries the wall-clock time it was measured from and to (`from`, `to`: the time of day as
+// strace -tt prints it), so that bench/wakeups can count the system calls made meanwhile. See
 // README.md.
 
 #include "bench/benchreport.h"
@@ -19,6 +21,7 @@
 #include "dvd/engine/volume.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,9 +109,13 @@ int main(int argc, char **argv)
         runFor(500); // what the last change asked for is painted first
         const int paintsBefore = counter.paints;
         const double cpuBefore = bench::processCpuSeconds();
+        const QString from = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
         runFor(int(seconds * 1000));
         const double cpu = bench::processCpuSeconds() - cpuBefore;
+        const QString to = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));
         const QJsonObject line{{"state", QString::fromLatin1(state)},
+                               {"from", from},
+                               {"to", to},
                                {"seconds", seconds},
                                {"cpu_s", cpu},
                                {"cpu_percent", 100 * cpu / seconds},

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,12 +51,13 @@ AvFramePtr zonePlate(int width, int height)
 
 QSize sizeOf(const benchmark::State &state) { return QSize(int(state.range(0)), int(state.range(1))); }
 
-void onePass(benchmark::State &state, YuvToRgbScaler::Filter filter)
+void onePass(benchmark::State &state, YuvToRgbScaler::Filter filter,
+             YuvToRgbScaler::Kernel kernel = YuvToRgbScaler::Kernel::Widest)
 {
     const AvFramePtr picture = zonePlate(720, 576);
     const QSize size = sizeOf(state);
     YuvToRgbScaler scaler;
-    if (!scaler.configure({720, 576}, size, filter)) {
+    if (!scaler.configure({720, 576}, size, filter, kernel)) {
         state.SkipWithError("declined");
         return;
     }
@@ -68,6 +70,46 @@ void onePass(benchmark::State &state, YuvToRgbScaler::Filter filter)
 
 void BM_OnePassBilinear(benchmark::State &state) { onePass(state, YuvToRgbScaler::Filter::Bilinear); }
 void BM_OnePassBicubic(benchmark::State &state) { onePass(state, YuvToRgbScaler::Filter::Bicubic); }
+// The AVX2 row where the CPU has a wider one (beside it, what the wider one gains).
+void BM_OnePassBilinearAvx2(benchmark::State &state)
+{
+    onePass(state, YuvToRgbScaler::Filter::Bilinear, YuvToRgbScaler::Kernel::Avx2);
+}
+void BM_OnePassBicubicAvx2(benchmark::State &state)
+{
+    onePass(state, YuvToRgbScaler::Filter::Bicubic, YuvToRgbScaler::Kernel::Avx2);
+}
+
+// The same into buffers that are cold, as the window's is in the program (the X server reads it
+// between two paints, and the decoder and deinterlacer pass through the caches meanwhile): each
+// picture goes to the next of enough buffers to overflow the last-level cache, one pixel off
+// the alignment of its rows, as the video area lies in the window inside the panel's frame.
+void onePassCold(benchmark::State &state, YuvToRgbScaler::Filter filter)
+{
+    const AvFramePtr picture = zonePlate(720, 576);
+    const QSize size = sizeOf(state);
+    YuvToRgbScaler scaler;
+    if (!scaler.configure({720, 576}, size, filter)) {
+        state.SkipWithError("declined");
+        return;
+    }
+    const QSize window(size.width() + 2, size.height() + 2);
+    const int count = std::max(2, int(64 * 1024 * 1024 / (std::int64_t(window.width()) * window.height() * 4)));
+    std::vector<QImage> images;
+    for (int i = 0; i < count; ++i) {
+        images.push_back(engine::paddedRgbImage(window));
+        images.back().fill(0);
+    }
+    std::size_t next = 0;
+    for (auto _ : state) {
+        QImage &image = images[next++ % images.size()];
+        scaler.convert(*picture, QRect(QPoint(), size), image.scanLine(1) + 4, int(image.bytesPerLine()));
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+
+void BM_OnePassBilinearColdTarget(benchmark::State &state) { onePassCold(state, YuvToRgbScaler::Filter::Bilinear); }
+void BM_OnePassBicubicColdTarget(benchmark::State &state) { onePassCold(state, YuvToRgbScaler::Filter::Bicubic); }
 
 // What the presenter and the paint did before: scale in YUV (fast bilinear up, area down),
 // then convert at the shown size.
@@ -99,6 +141,10 @@ void BM_SwscaleOneCallBicubic(benchmark::State &state) { swscaleOneCall(state, S
 #define SIZES ->Args({1024, 576})->Args({1920, 1080})->Args({640, 360})->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_OnePassBilinear) SIZES;
 BENCHMARK(BM_OnePassBicubic) SIZES;
+BENCHMARK(BM_OnePassBilinearAvx2) SIZES;
+BENCHMARK(BM_OnePassBicubicAvx2) SIZES;
+BENCHMARK(BM_OnePassBilinearColdTarget) SIZES;
+BENCHMARK(BM_OnePassBicubicColdTarget) SIZES;
 BENCHMARK(BM_SwscaleTwoPasses) SIZES;
 BENCHMARK(BM_SwscaleOneCallBilinear) SIZES;
 BENCHMARK(BM_SwscaleOneCallBicubic) SIZES;
@@ -138,8 +184,8 @@ void quality()
     const QSize size(1920, 1080);
     const QImage reference = swscaled(*picture, size, SWS_LANCZOS);
     std::printf("720x576 zone plate shown at 1920x1080, against libswscale's lanczos:\n");
-    for (auto [name, filter] : {std::pair{"one pass, bilinear (the default)", YuvToRgbScaler::Filter::Bilinear},
-                                std::pair{"one pass, bicubic", YuvToRgbScaler::Filter::Bicubic}}) {
+    for (auto [name, filter] : {std::pair{"one pass, bilinear", YuvToRgbScaler::Filter::Bilinear},
+                                std::pair{"one pass, bicubic (the default)", YuvToRgbScaler::Filter::Bicubic}}) {
         YuvToRgbScaler scaler;
         scaler.configure({720, 576}, size, filter);
         QImage image = engine::paddedRgbImage(size);

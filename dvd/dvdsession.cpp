@@ -12,20 +12,11 @@ namespace {
 
 [[noreturn]] void fail(const char *text) { throw DvdError(text); }
 
-constexpr int WatchIntervalMs = 40;
-
 } // namespace
 
 DvdSession::DvdSession(Options options)
     : m_options(std::move(options)), m_slot(std::make_unique<LatestFrameSink>([this] { requestRepaint(); }, /*takesYuv=*/true))
 {
-    m_watch.setInterval(WatchIntervalMs);
-    connect(&m_watch, &QTimer::timeout, this, [this] {
-        try {
-            watch();
-        } catch (...) {
-        }
-    });
     m_offerClock.start();
     m_resumeOfferExpiry.setSingleShot(true);
     connect(&m_resumeOfferExpiry, &QTimer::timeout, this, [this] {
@@ -53,6 +44,21 @@ void DvdSession::requestRepaint()
             [this] {
                 m_repaintPosted = false;
                 emit repaintWanted();
+                watch(); // the picture may go with another state
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void DvdSession::requestWatch()
+{
+    // Any thread. One queued look at a time; it reads whatever state is newest.
+    if (!m_watchPosted.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_watchPosted = false;
+                watch();
             },
             Qt::QueuedConnection);
     }
@@ -75,7 +81,6 @@ void DvdSession::teardown()
         qCInfo(lcVideo) << "pictures presented" << slot.presented << "replaced before they were painted"
                         << slot.replacedUnpainted;
     }
-    m_watch.stop();
     m_noticeDelay.stop();
     m_notice.clear();
     m_engine.reset();
@@ -97,9 +102,17 @@ void DvdSession::reportMenus(const std::vector<std::pair<int, bool>> &changes)
 
 void DvdSession::watch()
 {
-    if (!m_engine)
+    if (!m_engine || m_state != State::Playing)
         return;
-    const NavSnapshot state = m_engine->snapshot();
+    try {
+        follow(m_engine->snapshot());
+    } catch (...) {
+        // What follows the state must never take the event loop down; the next change looks again.
+    }
+}
+
+void DvdSession::follow(const NavSnapshot &state)
+{
     // Until the disc's virtual machine has reached a first place there is nothing to report.
     if (state.domain != NavDomain::Starting)
         reportMenus(m_menus.update(state));
@@ -136,7 +149,6 @@ void DvdSession::drainEvents()
             }
             m_places.closeOffer();
             m_resumeOfferExpiry.stop();
-            m_watch.stop();
             m_noticeDelay.stop();
             m_notice.clear();
             m_engine.reset();
@@ -161,9 +173,9 @@ void DvdSession::opened()
     m_notice.clear();
     m_menus.load(m_disc->menus);
     offerResume();
-    m_watch.start();
     emit repaintWanted();
     emit factsChanged();
+    requestWatch(); // what the disc reached while it was being opened
 }
 
 void DvdSession::setDirectory(const QString &directory)
@@ -215,6 +227,8 @@ void DvdSession::play()
             if (!m_drainPosted.exchange(true))
                 QMetaObject::invokeMethod(this, [this] { drainEvents(); }, Qt::QueuedConnection);
         };
+        config.stateChanged = [this] { requestWatch(); };
+        config.time = m_options.time;
         m_engine = std::make_unique<Engine>(m_directory, std::move(config));
         m_discDirectory = m_directory;
         m_state = State::Opening;

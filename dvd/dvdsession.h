@@ -19,13 +19,16 @@
 //
 // What others follow: menuAvailability for every change of a disc menu's availability;
 // repaintWanted when what the video area shows changed (a picture, the line on black, the
-// state, the pause); followed(state) from the watch while a disc plays; factsChanged where a
-// fact the desktop sees may have changed; normalSpeedAgain when the speed went back to 1× by
-// itself (a jump, a menu, another title, a backward scan at the title's start).
+// state, the pause); followed(state) each time the session has looked at the state with the
+// picture while a disc plays; factsChanged where a fact the desktop sees may have changed;
+// normalSpeedAgain when the speed went back to 1× by itself (a jump, a menu, another title, a
+// backward scan at the title's start).
 //
-// Threads: UI thread only. The engine reaches it by two queued wake-ups, each posted at most
-// once until it runs: a repaint when a picture is in the slot, and an event drain. A watch
-// (every 40 ms while a disc plays) follows the engine's state.
+// Threads: UI thread only. The engine reaches it by three queued wake-ups, each posted at most
+// once until it runs: a repaint when a picture is in the slot, an event drain, and a look at
+// the navigation state when it has changed. The session looks at the state after each picture
+// and each such change, and at nothing else: with a still menu or a pause on screen it makes
+// no wake-ups of its own.
 
 #include "dvd/engine/audiooutput.h"
 #include "dvd/engine/deinterlacer.h"
@@ -79,6 +82,8 @@ public:
         std::function<void()> videoDecoderFault; // tests only: EngineConfig::videoDecoderFault
         // How long the offer to resume where the disc was left waits for an answer.
         std::int64_t resumeOfferPatienceMs = interactive::ResumeOffer::PatienceMs;
+        // The time playback measures itself by; none: steady_clock. Tests move it on.
+        engine::Clock::TimeSource time;
     };
     enum class State { NoDisc, Opening, Playing, Stopped };
 
@@ -160,10 +165,12 @@ private:
     void teardown();
     void showError(const QString &text);
     void requestRepaint(); // any thread
+    void requestWatch();   // any thread
     void drainEvents();
     void opened();
     void watch();
     void watchSpeed(const engine::NavSnapshot &state);
+    void follow(const engine::NavSnapshot &state);
     void reportMenus(const std::vector<std::pair<int, bool>> &changes);
     static engine::NavPosition positionOf(const engine::NavSnapshot &state);
     void offerResume();
@@ -185,8 +192,8 @@ private:
     QTimer m_noticeDelay;
     std::atomic<bool> m_repaintPosted{false};
     std::atomic<bool> m_drainPosted{false};
+    std::atomic<bool> m_watchPosted{false};
     interactive::MenuWatcher m_menus;
-    QTimer m_watch;
     engine::YuvToRgbScaler::Filter m_pictureScaler = engine::YuvToRgbScaler::Filter::Bilinear;
     int m_volumePercent = 100;
     bool m_muted = false;

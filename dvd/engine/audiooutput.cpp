@@ -199,6 +199,7 @@ void PacedAudioOutput::stop()
         m_stopping = true;
         m_changed.notify_all();
     }
+    m_feed.clock().interrupt(); // a silent output waiting for the resume looks again
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -221,9 +222,34 @@ void PacedAudioOutput::run()
             next += Period;
             if (m_changed.wait_until(lock, next, [&] { return m_stopping; }))
                 break;
+            lock.unlock();
+            // Silence nobody hears: while paused there is nothing to pull and the clock stands,
+            // so the silent output sleeps until the resume rather than pulling a hundred times a
+            // second. A capture goes on: its samples are what the tests count time by.
+            if (m_mode == Mode::Silent && waitWhilePaused())
+                next = std::chrono::steady_clock::now();
         }
     } catch (...) {
         qCCritical(lcAudio) << "silent audio output stopped";
+    }
+}
+
+bool PacedAudioOutput::waitWhilePaused()
+{
+    Clock &clock = m_feed.clock();
+    bool waited = false;
+    for (;;) {
+        // Read first: a resume or stop() after this ends the wait below.
+        const std::uint64_t seen = clock.changes();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return waited;
+        }
+        if (!clock.paused())
+            return waited;
+        clock.waitChange(seen, std::nullopt);
+        waited = true;
     }
 }
 

@@ -6,7 +6,8 @@
 // Outputs: SdlAudioOutput (the desktop's audio system through SDL2, loaded at its first use: see
 // sdlaudiolibrary.h), and PacedAudioOutput, a
 // thread that pulls in real time without a device: silent (no device available - playback
-// must not stop or fail for lack of sound) or capturing every sample, for tests.
+// must not stop or fail for lack of sound; it sleeps while playback is paused) or capturing
+// every sample, for tests.
 //
 // Threads: fill() runs on the output's thread (SDL's callback thread or the paced thread);
 // start()/stop() on the engine owner's thread; the feed's volume is set from any thread.
@@ -46,6 +47,8 @@ public:
 
     // The listener's volume, applied to everything fill() hands out; set from any thread.
     Volume &volume() { return m_volume; }
+    // The clock it sets, which an output may wait on (any thread).
+    Clock &clock() { return m_clock; }
 
 private:
     bool current();
@@ -111,6 +114,8 @@ public:
 
 private:
     void run();
+    // Silent mode: while playback is paused, until it resumes or stop(); true when it waited.
+    bool waitWhilePaused();
 
     AudioFeed &m_feed;
     const Mode m_mode;

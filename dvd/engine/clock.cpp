@@ -13,6 +13,9 @@ Ticks90k scaled(std::chrono::steady_clock::duration elapsed, double rate)
     return Ticks90k(std::llround(std::chrono::duration<double, Ticks90k::period>(elapsed).count() * rate));
 }
 
+// A set that moves the position further than this from where it ran to wakes the waits.
+constexpr Ticks90k Resettled{90000 / 100};
+
 } // namespace
 
 Clock::Clock(TimeSource now) : m_now(std::move(now)) {}
@@ -27,6 +30,16 @@ bool Clock::set(Ticks90k position, int serial, std::chrono::steady_clock::time_p
     if (m_awaitPicture && source == Source::Sound && m_now() - m_resetAt < PictureWait)
         return false;
     m_awaitPicture = false;
+    // A wait on the clock is measured from its position: it looks again when the position moves
+    // other than by running on (another timeline, the first anchor after a reset, a jump the
+    // sound makes as it joins); the sound's small corrections, a hundred a second, wake nobody.
+    bool moved = serial != m_serial || !m_set;
+    if (!moved) {
+        const Ticks90k expected = m_paused ? m_position : m_position + scaled(at - m_at, m_rate);
+        moved = std::chrono::abs(position - expected) > Resettled;
+    }
+    if (moved)
+        changed();
     m_serial = serial;
     m_set = true;
     m_position = position;
@@ -44,6 +57,7 @@ void Clock::reset(int serial, First first)
     m_set = false;
     m_awaitPicture = first == First::Picture;
     m_resetAt = m_now();
+    changed();
 }
 
 std::optional<Ticks90k> Clock::position(int serial) const
@@ -66,6 +80,7 @@ void Clock::setPaused(bool paused)
         m_position += scaled(now - m_at, m_rate);
     m_at = now;
     m_paused = paused;
+    changed();
 }
 
 void Clock::setRate(double rate)
@@ -78,6 +93,7 @@ void Clock::setRate(double rate)
         m_position += scaled(now - m_at, m_rate);
     m_at = now;
     m_rate = rate;
+    changed();
 }
 
 double Clock::rate() const
@@ -96,6 +112,35 @@ bool Clock::drivenByAudio(int serial) const
 {
     std::lock_guard lock(m_mutex);
     return m_set && m_serial == serial && m_source == Source::Sound && m_now() - m_at < std::chrono::milliseconds(250);
+}
+
+void Clock::changed()
+{
+    ++m_changes;
+    m_changed.notify_all();
+}
+
+std::uint64_t Clock::changes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_changes;
+}
+
+bool Clock::waitChange(std::uint64_t seen, std::optional<std::chrono::microseconds> duration) const
+{
+    std::unique_lock lock(m_mutex);
+    const auto changedSince = [&] { return m_changes != seen; };
+    if (!duration) {
+        m_changed.wait(lock, changedSince);
+        return true;
+    }
+    return m_changed.wait_for(lock, *duration, changedSince);
+}
+
+void Clock::interrupt()
+{
+    std::lock_guard lock(m_mutex);
+    changed();
 }
 
 int Clock::serial() const

@@ -8,11 +8,14 @@
 // tests can drive it.
 //
 // Threads: set by the audio device thread and the presenter, read by the presenter and the UI
-// thread. All fields guarded by m_mutex.
+// thread; the presenter, the reader's waits for the viewer and the silent output wait on it
+// (waitChange). All fields guarded by m_mutex, which m_changed waits with.
 
 #include "dvd/engine/mediatime.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -56,8 +59,22 @@ public:
     void setRate(double rate);
     double rate() const;
     std::chrono::steady_clock::time_point now() const { return m_now(); }
+    const TimeSource &timeSource() const { return m_now; }
+
+    // The changes so far; read it before looking at the clock, and wait with it. A change is
+    // whatever moves the time a picture is due at: a pause or resume, another rate, a reset,
+    // a set onto another timeline, the first after a reset or one that moves the position by
+    // more than 10 ms; and interrupt(). The sound setting the clock as it runs is none.
+    std::uint64_t changes() const;
+    // Sleeps for `duration` (forever when none), returning early when the clock has changed
+    // since `seen`. True when it did.
+    bool waitChange(std::uint64_t seen, std::optional<std::chrono::microseconds> duration) const;
+    // Counts a change and wakes every wait.
+    void interrupt();
 
 private:
+    void changed(); // m_mutex held
+
     const TimeSource m_now;
     mutable std::mutex m_mutex;
     int m_serial = 0;
@@ -69,6 +86,8 @@ private:
     std::chrono::steady_clock::time_point m_resetAt{};
     bool m_paused = false;
     double m_rate = 1.0;
+    std::uint64_t m_changes = 0;
+    mutable std::condition_variable m_changed;
 };
 
 } // namespace engine

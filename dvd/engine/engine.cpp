@@ -3,6 +3,8 @@
 #include "dvd/engine/enginelog.h"
 #include "dvd/engine/readerprocess.h"
 
+#include <cstring>
+
 namespace engine {
 
 QueuedPacket queuedOnTimeline(const EsPacket &packet, const NavOutput::Block &block)
@@ -29,7 +31,7 @@ Engine::Engine(const QString &directory, EngineConfig config)
     // The reader is made first and started last.
     NavOutput &output = *this;
     if (m_config.readerProgram.isEmpty())
-        m_reader = std::make_shared<NavReader>(directory, output, m_config.player, m_config.locale);
+        m_reader = std::make_shared<NavReader>(directory, output, m_config.player, m_config.locale, nullptr, m_config.time);
     else
         m_reader = std::make_shared<ReaderProcess>(directory, output, m_config.readerProgram, m_config.player, m_config.locale);
     m_feed.volume().startAt(m_config.volume);
@@ -58,13 +60,50 @@ Engine::Engine(const QString &directory, EngineConfig config)
 
 Engine::~Engine() { shutdown(); }
 
+Clock::TimeSource Engine::timeSourceOf(const EngineConfig &config)
+{
+    return config.time ? config.time : Clock::TimeSource([] { return std::chrono::steady_clock::now(); });
+}
+
+void Engine::timeMoved()
+{
+    m_clock.interrupt();
+    interruptIdleWaits();
+}
+
+void Engine::interruptIdleWaits()
+{
+    m_videoPackets.interrupt();
+    m_audioPackets.interrupt();
+    m_pictures.interrupt();
+}
+
+void Engine::onStateChanged() { noteState(m_reader->snapshot()); }
+
+void Engine::noteState(NavSnapshot state)
+{
+    // Most blocks only move the reader on in the stream: those wake nobody. A command run at
+    // once on the UI thread (a still's button, a stream change) publishes there.
+    state.sector = 0;
+    {
+        std::lock_guard lock(m_reportedMutex);
+        if (std::memcmp(&state, &m_reportedState, sizeof state) == 0)
+            return;
+        m_reportedState = state;
+    }
+    if (m_config.stateChanged)
+        m_config.stateChanged();
+}
+
 void Engine::shutdown()
 {
     m_ending = true;
+    m_shuttingDown = true; // before the interrupt below: no wait starts after it
     m_videoPackets.abort();
     m_audioPackets.abort();
     m_pictures.abort();
     m_chunks.abort();
+    m_clock.interrupt(); // the presenter waits on the clock
     m_reader->stop();
     m_videoDecoder->stop();
     m_audioDecoder->stop();
@@ -85,12 +124,15 @@ void Engine::setPaused(bool paused)
     if (!paused)
         m_presenter->cancelSteps();
     m_clock.setPaused(paused);
+    interruptIdleWaits();
 }
 
 void Engine::stepFrame()
 {
-    if (m_clock.paused())
-        m_presenter->step();
+    if (!m_clock.paused())
+        return;
+    m_presenter->step();
+    m_clock.interrupt(); // the paused presenter waits on the clock for this
 }
 
 void Engine::setSpeed(Speed speed)
@@ -99,6 +141,7 @@ void Engine::setSpeed(Speed speed)
     if (!m_speed.set(speed))
         return;
     m_clock.setRate(speed.soundRate());
+    m_clock.interrupt(); // a new speed is a change of the clock whatever its rate: waits look again
     // What is decoded at the old speed goes now; the decoder makes it again from what is heard.
     m_chunks.flush(m_chunks.flushSerial());
     const ScanRequest request = speed.scans() ? ScanRequest{speed.rate, speed.backward} : ScanRequest{};
@@ -163,6 +206,8 @@ void Engine::route(const EsPacket &packet)
     case EsKind::Subpicture:
         if (m_config.subpictures)
             m_config.subpictures->onSubpicturePacket(queued);
+        if (m_config.stateChanged)
+            m_config.stateChanged(); // a still's subpicture may have changed with it
         break;
     case EsKind::Nav:
         break;
@@ -205,7 +250,33 @@ void Engine::onGap(int serial)
 
 bool Engine::waitIdle(std::chrono::milliseconds timeout)
 {
-    return m_videoPackets.waitEmpty(timeout) && m_audioPackets.waitEmpty(timeout) && m_pictures.waitEmpty(timeout);
+    // Each queue in turn, as it drains; a change of the clock meanwhile (a pause, a resume, its
+    // time moved) ends the wait (false), so that the reader can count playing time only.
+    const std::uint64_t seen = m_clock.changes();
+    const auto clockChanged = [&] { return m_clock.changes() != seen; };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    if (m_videoPackets.waitEmptyUntil(deadline, clockChanged) && m_audioPackets.waitEmptyUntil(deadline, clockChanged)
+        && m_pictures.waitEmptyUntil(deadline, clockChanged))
+        return true;
+    // Aborted after a worker failed: nothing will drain, and the caller would only ask again; it
+    // sleeps here until the shutdown's interrupt or its timeout. Never once shutdown has begun:
+    // the reader's stop waits for this call to return.
+    if (m_videoPackets.aborted() && !m_shuttingDown) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left > left.zero())
+            m_clock.waitChange(seen, std::chrono::duration_cast<std::chrono::microseconds>(left));
+    }
+    return false;
+}
+
+bool Engine::waitWhileHolding(std::chrono::milliseconds timeout)
+{
+    // A change of the clock (the resume, a jump, a new speed, an abort, the time moved) ends it:
+    // the caller looks again at what it waits for.
+    const std::uint64_t seen = m_clock.changes();
+    if (m_clock.paused() && !m_shuttingDown)
+        m_clock.waitChange(seen, std::chrono::duration_cast<std::chrono::microseconds>(timeout));
+    return !m_clock.paused();
 }
 
 void Engine::workerFailed(const QString &why)
@@ -216,6 +287,7 @@ void Engine::workerFailed(const QString &why)
     m_audioPackets.abort();
     m_pictures.abort();
     m_chunks.abort();
+    m_clock.interrupt(); // the presenter waits on the clock
     qCWarning(lcNav) << "playback stopped:" << why;
     post({EngineEvent::Kind::Stopped, why + QStringLiteral("; playback stopped")});
 }

@@ -10,13 +10,14 @@
 // The master clock is set by the sound as it is played. A user jump flushes every queue to the
 // new serial at once, so old picture and sound stop; a break the disc makes itself only
 // starts a new serial. Engine to UI only by wake-up: events go to a small locked list and
-// `wake` is called; the UI thread drains the list with takeEvents().
+// `wake` is called; the UI thread drains the list with takeEvents(). A change of the navigation
+// state calls `stateChanged`; no thread here wakes in steps to look for one.
 //
 // Threads: constructed and destroyed on the UI thread; the NavOutput callbacks run on the
 // reader thread (and onFlush/onAudioChoice from the UI thread, when a command is queued or
 // runs at once), or on the reader process's channel thread. The reader may outlive the engine
 // inside a stuck disc read; after its stop() it makes no NavOutput call.
-// m_eventMutex guards m_events, m_discMutex m_disc. Shutdown: abort every queue, then join the reader, the
+// m_eventMutex guards m_events, m_discMutex m_disc, m_reportedMutex m_reportedState. Shutdown: abort every queue, then join the reader, the
 // decoders, the presenter and the audio output, the reverse of their start order. A decoder or
 // the presenter that fails ends playback as a failing reader does: every queue is aborted at
 // once (so no thread waits on the one that is gone) and Stopped is posted with the reason.
@@ -63,6 +64,13 @@ struct EngineConfig {
     OverlaySource *overlay = nullptr;
     SubpictureSink *subpictures = nullptr;
     std::function<void()> wake; // any thread; must not block
+    // The navigation state that goes with the picture may have changed (the reader published a
+    // state that differs in more than its place in the stream, or a subpicture came): any
+    // thread, must not block. Called often while a disc plays; never while nothing moves.
+    std::function<void()> stateChanged;
+    // The time playback measures itself by (the clock's and the reader's waits); none:
+    // steady_clock. Tests move it on.
+    Clock::TimeSource time;
     double volume = 1.0;        // the sound's gain from the start (Volume::gainForLevel)
     PlayerSettings player;      // what the disc is told about the player (region, languages...)
     QLocale locale = QLocale::system();
@@ -119,6 +127,9 @@ public:
     // UI thread.
     std::vector<EngineEvent> takeEvents();
 
+    // The time source has jumped (a test moving it on): every wait measured on it looks again.
+    void timeMoved();
+
 private:
     void onOpened(const DiscInfo &disc) override;
     void onBlock(const Block &block) override;
@@ -127,8 +138,10 @@ private:
     void onStill(int serial) override;
     void onGap(int serial) override;
     bool waitIdle(std::chrono::milliseconds timeout) override;
-    void onStateChanged() override {}
+    void onStateChanged() override;
+    void onPublished(const NavPublication &publication) override { noteState(publication.state); }
     bool holding() const override { return m_clock.paused(); }
+    bool waitWhileHolding(std::chrono::milliseconds timeout) override;
     void onStopped(const QString &error) override;
 
     void route(const EsPacket &packet);
@@ -136,12 +149,20 @@ private:
     // A worker thread cannot go on (workerfailure.h): the first such report ends playback.
     void workerFailed(const QString &why);
     void shutdown();
+    // Calls stateChanged when `state` differs from the last one reported in more than its place
+    // in the stream. Any thread.
+    void noteState(NavSnapshot state);
+    // Wakes the queue waits of waitIdle, which look at the clock's pause.
+    void interruptIdleWaits();
+    static Clock::TimeSource timeSourceOf(const EngineConfig &config);
 
     const EngineConfig m_config;
     mutable std::mutex m_discMutex;
     std::shared_ptr<const DiscInfo> m_disc; // set once, on the reader thread
 
-    Clock m_clock;
+    Clock m_clock{timeSourceOf(m_config)};
+    std::mutex m_reportedMutex;
+    NavSnapshot m_reportedState; // as last reported by stateChanged, its place left out
     // Video ahead of its decoder: up to a second, and no more than 640 KB (what a second held
     // was 1.1 MB on a 9 Mbit/s title). The multiplex never has more video read ahead of its
     // decoding than the decoder's buffer in the format's model (232 KB) while the sound of the
@@ -167,6 +188,7 @@ private:
     std::mutex m_eventMutex;
     std::vector<EngineEvent> m_events;
     std::atomic<bool> m_ending{false}; // a worker has failed, or shutdown has begun
+    std::atomic<bool> m_shuttingDown{false};
 
     // Threads, in start order; stopped in reverse.
     std::unique_ptr<AudioOutput> m_audioOutput;

@@ -92,8 +92,9 @@ int familyBase(std::uint16_t format)
 } // namespace
 
 NavReader::NavReader(const QString &directory, NavOutput &output, PlayerSettings player, QLocale locale,
-                     std::atomic<int> *serials)
-    : m_directory(directory), m_playerSettings(std::move(player)), m_locale(std::move(locale)), m_output(output),
+                     std::atomic<int> *serials, Clock::TimeSource now)
+    : m_directory(directory), m_playerSettings(std::move(player)), m_locale(std::move(locale)),
+      m_now(now ? std::move(now) : Clock::TimeSource([] { return std::chrono::steady_clock::now(); })), m_output(output),
       m_serialCounter(serials ? *serials : m_ownSerials)
 {
 }
@@ -158,22 +159,38 @@ void NavReader::stop()
     }
     if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
         return;
+    // Never waits: a thread still on its way out (or inside a disc read) is joined by
+    // LingeringThreads once it has closed its handle.
     bool finished;
     {
-        std::unique_lock lock(m_commandMutex);
-        finished = m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_finished; });
+        std::lock_guard lock(m_commandMutex);
+        finished = m_finished;
     }
     if (finished)
         m_thread.join();
     else
-        offthread::LingeringThreads::instance().adopt(std::move(m_thread)); // inside a disc read
+        offthread::LingeringThreads::instance().adopt(std::move(m_thread));
 }
 
 bool NavReader::waitIdle(std::chrono::milliseconds timeout)
 {
-    bool idle = false;
-    toOutput([&](NavOutput &output) { idle = output.waitIdle(timeout); });
-    return idle;
+    // The output comes back early when the viewer pauses or resumes; this wait is for the time
+    // asked all the same.
+    const auto deadline = m_now() + timeout;
+    for (;;) {
+        bool idle = false;
+        bool called = false;
+        toOutput([&](NavOutput &output) {
+            called = true;
+            idle = output.waitIdle(timeout);
+        });
+        if (idle || !called || stopRequested())
+            return idle;
+        const auto now = m_now();
+        if (now >= deadline)
+            return false;
+        timeout = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    }
 }
 
 void NavReader::noteCommand()
@@ -752,10 +769,14 @@ void NavReader::playOut(std::uint64_t commands)
 {
     // A minute of playing time at most (an output that never drains must not keep playback
     // alive), but however long the viewer pauses: a pause in the disc's last seconds must not
-    // end it.
-    using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::minutes(1);
-    while (!waitIdle(std::chrono::milliseconds(250))) {
+    // end it. The output's wait comes back as the pause begins and as it ends, so the minute
+    // starts again from the resume.
+    constexpr auto PlayingTime = std::chrono::minutes(1);
+    // While paused the wait is for the resume: this only bounds one call to the output.
+    constexpr auto WhilePaused = std::chrono::hours(1);
+    auto deadline = m_now() + PlayingTime;
+    bool wasPaused = false;
+    for (;;) {
         if (stopRequested())
             return;
         {
@@ -765,9 +786,20 @@ void NavReader::playOut(std::uint64_t commands)
         }
         bool paused = false;
         toOutput([&](NavOutput &output) { paused = output.holding(); });
-        if (paused)
-            deadline = Clock::now() + std::chrono::minutes(1);
-        else if (Clock::now() > deadline)
+        const auto now = m_now();
+        if (paused || wasPaused)
+            deadline = now + PlayingTime;
+        else if (now >= deadline)
+            return;
+        wasPaused = paused;
+        const auto timeout = paused ? std::chrono::milliseconds(WhilePaused) : std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        bool idle = false;
+        bool called = false;
+        toOutput([&](NavOutput &output) {
+            called = true;
+            idle = output.waitIdle(timeout);
+        });
+        if (idle || !called)
             return;
     }
 }
@@ -894,6 +926,8 @@ void NavReader::setStreams(int audio, int subpicture, std::optional<bool> subpic
             fail("Cannot change the stream");
         }
     });
+    // Queued or not, the state shown has changed: whoever follows it looks now.
+    toOutput([](NavOutput &output) { output.onStateChanged(); });
 }
 
 void NavReader::resumeAt(const NavPosition &position)

@@ -17,8 +17,8 @@
 // libdvdnav then refuses is logged. UI queries read the published snapshot (m_snapshotMutex).
 //
 // Stop never waits for a read either: it closes the output gate (after it returns the reader
-// makes no NavOutput call, so the owner may go) and, when the thread does not end within a few
-// milliseconds, hands it to LingeringThreads. The thread keeps this object alive (shared
+// makes no NavOutput call, so the owner may go) and, unless the thread has already ended, hands
+// it to LingeringThreads, which joins it when it does. The thread keeps this object alive (shared
 // ownership) until its read returns, then releases the handle on its own.
 //
 // Timelines: every block carries a serial. A user jump starts a new serial and flushes the
@@ -36,6 +36,7 @@
 // m_history by m_snapshotMutex. m_serialCounter is
 // atomic: the UI takes a serial for a jump's flush.
 
+#include "dvd/engine/clock.h"
 #include "dvd/engine/discinfo.h"
 #include "dvd/engine/dvdreadptr.h"
 #include "dvd/engine/audioformat.h"
@@ -93,7 +94,9 @@ public:
     // Data is missing before the next block (an unreadable area was skipped): the video
     // decoder drops what it holds of the broken stream. Lock released.
     virtual void onGap(int serial) = 0;
-    virtual bool waitIdle(std::chrono::milliseconds timeout) = 0; // lock released
+    // Until what is queued has played out (true), `timeout` has passed, or the viewer paused or
+    // resumed meanwhile (false: the caller looks again). Lock released.
+    virtual bool waitIdle(std::chrono::milliseconds timeout) = 0;
     virtual void onStateChanged() = 0;            // after a snapshot is published
     // Every publication of the state, as it is made (under the reader's snapshot lock: must not
     // block). Also from the UI thread.
@@ -101,6 +104,9 @@ public:
     virtual void onStopped(const QString &error) = 0; // the disc ended (empty) or failed
     // The viewer has paused: what is queued does not play out meanwhile. Any thread.
     virtual bool holding() const { return false; }
+    // While holding: until the viewer resumes or the playback clock changes otherwise (a jump,
+    // a new speed), or `timeout` has passed; true when no longer holding. Lock released.
+    virtual bool waitWhileHolding(std::chrono::milliseconds) { return !holding(); }
 };
 
 // A place in a title to come back to.
@@ -158,8 +164,10 @@ public:
     // resolved against the disc's own region mask as it opens. `serials`, when given, is where
     // timeline serials are taken from (shared with whoever flushes the output for a jump), else
     // a counter of its own.
+    // `now`: the time the reader measures its own waits by (the clock's time source; tests move
+    // it on); none: steady_clock.
     NavReader(const QString &directory, NavOutput &output, PlayerSettings player = {},
-              QLocale locale = QLocale::system(), std::atomic<int> *serials = nullptr);
+              QLocale locale = QLocale::system(), std::atomic<int> *serials = nullptr, Clock::TimeSource now = {});
     ~NavReader() override;
 
     // Where the disc's facts say which IFO they are reading as the disc opens (DiscInfo::load),
@@ -247,7 +255,7 @@ private:
     void noteCommand();
     template <class Call>
     void toOutput(Call call);
-    bool waitIdle(std::chrono::milliseconds timeout);
+    bool waitIdle(std::chrono::milliseconds timeout); // the whole timeout, pauses or not
     bool hasButton(int button) const;
     bool runSetStn(int audio, int subpicture, std::optional<bool> subpictureOn, int angle);
     // Scanning (navscan.cpp), reader thread.
@@ -262,6 +270,7 @@ private:
     const QString m_directory;
     const PlayerSettings m_playerSettings;
     const QLocale m_locale;
+    const Clock::TimeSource m_now;
     PlayerRegisters m_registers; // reader thread, once open() has resolved them
     QString m_readFailure; // libdvdnav's words for the read that failed first (reader thread)
     NavOutput &m_output;

@@ -110,20 +110,26 @@ void NavReader::waitForScanPicture()
         std::lock_guard lock(m_navMutex);
         due = m_scanDue;
     }
-    for (;;) {
-        {
-            std::unique_lock lock(m_commandMutex);
-            const std::uint64_t commands = m_commands;
-            // A command (a new speed, a jump, Stop) ends the wait: the picture goes on at once.
-            if (m_wake.wait_until(lock, due, [&] { return m_stopping || m_commands != commands; }))
-                break;
-        }
-        // Paused, the scan waits too.
-        bool paused = false;
-        toOutput([&](NavOutput &output) { paused = output.holding(); });
-        if (!paused)
+    std::uint64_t commands;
+    {
+        std::lock_guard lock(m_commandMutex);
+        commands = m_commands;
+    }
+    // A command (a new speed, a jump, Stop) ends the wait: the picture goes on at once.
+    const auto commanded = [&] { return m_stopping || m_commands != commands; };
+    bool commandCame;
+    {
+        std::unique_lock lock(m_commandMutex);
+        commandCame = m_wake.wait_until(lock, due, commanded);
+    }
+    // Paused, the scan waits too: for the resume, or for the change of the clock a command makes
+    // (a jump flushes it, a new speed changes it). The bound only limits one call to the output.
+    while (!commandCame && !stopRequested()) {
+        bool resumed = true;
+        toOutput([&](NavOutput &output) { resumed = output.waitWhileHolding(std::chrono::hours(1)); });
+        std::lock_guard lock(m_commandMutex);
+        if (resumed || commanded())
             break;
-        due = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
     }
     std::lock_guard lock(m_navMutex);
     m_scanShownAt = std::chrono::steady_clock::now();

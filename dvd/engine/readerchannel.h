@@ -62,7 +62,7 @@ struct ReaderCommand {
     std::int64_t scanFrom = -1; // a sector, or -1: none
 };
 
-enum class ReaderQuestion : int { WaitIdle, Holding };
+enum class ReaderQuestion : int { WaitIdle, Holding, WaitWhileHolding };
 struct ReaderAsk {
     ReaderQuestion question = ReaderQuestion::WaitIdle;
     int timeoutMs = 0;

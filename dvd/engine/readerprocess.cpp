@@ -139,9 +139,8 @@ void ReaderProcess::stop()
         m_data->shutdown();
     if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
         return;
-    // The thread ends as soon as the process has: at once, unless the kernel holds it in a read.
-    for (int i = 0; i < 50 && !m_finished; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The thread ends as soon as the process has, unless the kernel holds it in a read; it is
+    // not waited for here: LingeringThreads joins it when it has.
     if (m_finished)
         m_thread.join();
     else
@@ -214,7 +213,12 @@ void ReaderProcess::handle(const ReaderPacket &packet)
         if (const auto ask = packet.as<ReaderAsk>()) {
             bool answer = false;
             toOutput([&](NavOutput &output) {
-                answer = ask->question == ReaderQuestion::Holding ? output.holding() : output.waitIdle(std::chrono::milliseconds(ask->timeoutMs));
+                const std::chrono::milliseconds timeout(ask->timeoutMs);
+                switch (ask->question) {
+                case ReaderQuestion::Holding: answer = output.holding(); break;
+                case ReaderQuestion::WaitWhileHolding: answer = output.waitWhileHolding(timeout); break;
+                case ReaderQuestion::WaitIdle: answer = output.waitIdle(timeout); break;
+                }
             });
             m_control->sendPlain(ReaderMessage::Answer, std::uint8_t(answer));
         }
@@ -409,12 +413,19 @@ void ReaderProcess::setStreams(int audio, int subpicture, std::optional<bool> su
     command.subpicture = subpicture;
     command.subpictureOn = subpictureOn ? int(*subpictureOn) : -1;
     command.angle = angle;
-    // The choice shows at once; sent under the lock, so that the reader's word that it has run
-    // cannot come before it is counted here.
-    std::lock_guard lock(m_historyMutex);
-    m_history.choose({audio, subpicture, subpictureOn, angle});
-    if (!send(command))
-        m_history.withdrawLast();
+    {
+        // The choice shows at once; sent under the lock, so that the reader's word that it has
+        // run cannot come before it is counted here.
+        std::lock_guard lock(m_historyMutex);
+        m_history.choose({audio, subpicture, subpictureOn, angle});
+        if (!send(command)) {
+            m_history.withdrawLast();
+            return;
+        }
+    }
+    // The state shown has changed now: whoever follows it looks at once, not when the reader's
+    // publication comes (that waits behind the blocks while the queues are full, as when paused).
+    toOutput([](NavOutput &output) { output.onStateChanged(); });
 }
 
 } // namespace engine

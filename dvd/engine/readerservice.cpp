@@ -94,6 +94,7 @@ public:
         sent(m_data.send(ReaderMessage::Stopped, std::span(reinterpret_cast<const std::uint8_t *>(text.constData()), std::size_t(text.size()))));
     }
     bool holding() const override { return ask(ReaderQuestion::Holding, std::chrono::milliseconds(0)); }
+    bool waitWhileHolding(std::chrono::milliseconds timeout) override { return ask(ReaderQuestion::WaitWhileHolding, timeout); }
 
     // Main thread: a command has been received and run (or queued).
     void commandTaken()

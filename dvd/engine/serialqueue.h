@@ -129,6 +129,23 @@ public:
         return m_changed.wait_for(lock, timeout, [&] { return m_aborted || m_items.empty(); }) && !m_aborted;
     }
 
+    // The same until `deadline`, and false as soon as `otherwise()` holds; whoever makes it hold
+    // calls interrupt() after.
+    template <class Predicate>
+    bool waitEmptyUntil(std::chrono::steady_clock::time_point deadline, Predicate otherwise)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_until(lock, deadline, [&] { return m_aborted || m_items.empty() || otherwise(); });
+        return !m_aborted && m_items.empty();
+    }
+
+    // Wakes every wait, to look at what it waits for again.
+    void interrupt()
+    {
+        std::lock_guard lock(m_mutex);
+        m_changed.notify_all();
+    }
+
     // Sleeps until `deadline`, returning early (true) when a flush to a serial above `serial`
     // or an abort happens meanwhile.
     template <class Clock, class Duration>

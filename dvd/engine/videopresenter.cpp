@@ -10,7 +10,6 @@ namespace engine {
 namespace {
 
 constexpr Ticks90k DropAfter{90000 * 200 / 1000};
-constexpr auto LongestWait = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -57,6 +56,8 @@ void VideoPresenter::run()
             bool discard = false;
             bool drop = false;
             for (;;) {
+                // Read first: a change after this (pause, resume, jump, abort) ends the wait below.
+                const std::uint64_t seen = m_clock.changes();
                 if (frame->serial < m_input.flushSerial() || m_input.aborted()) {
                     discard = true;
                     break;
@@ -87,11 +88,14 @@ void VideoPresenter::run()
                     m_clock.set(frame->pts, frame->serial, Clock::Source::Picture);
                     break;
                 }
-                // The clock runs at the playback rate: the wait in real time is that much shorter or longer.
-                const auto wait = std::min<std::chrono::microseconds>(
-                    std::chrono::microseconds(std::int64_t(double(std::chrono::duration_cast<std::chrono::microseconds>(early).count()) / m_clock.rate())),
-                    LongestWait);
-                m_input.waitFlushedUntil(frame->serial, std::chrono::steady_clock::now() + wait);
+                // Until the picture's time, exactly: the clock runs at the playback rate, so the
+                // wait in real time is that much shorter or longer. While paused the clock stands
+                // still and only a change (resume, a step, a jump, an abort) moves on.
+                std::optional<std::chrono::microseconds> wait;
+                if (!m_clock.paused())
+                    wait = std::chrono::microseconds(
+                        std::int64_t(double(std::chrono::duration_cast<std::chrono::microseconds>(early).count()) / m_clock.rate()));
+                m_clock.waitChange(seen, wait);
             }
             if (discard)
                 continue;

@@ -4,18 +4,19 @@
 
 namespace engine::rowkernel {
 
-void rowAvx2Bilinear(const std::uint8_t *y, const std::uint8_t *u, const std::uint8_t *v, const std::int32_t *ls,
-                 const Table *lsh, const Table *lw, const std::int32_t *cs, const Table *csh, const Table *cw,
-                 int first, int last, int left, int right, std::uint8_t *out)
+CORDALUNE_ROW(rowAvx2Bilinear, 1)
 {
-    convertRow<Avx, 1, 2>(y, u, v, ls, lsh, lw, cs, csh, cw, first & ~1, last, left, right, out);
+    convertRow<Avx, 1, 2>(yRow, uRow, vRow, spans, first & ~1, last, left, right, out);
 }
 
-void rowAvx2Bicubic(const std::uint8_t *y, const std::uint8_t *u, const std::uint8_t *v, const std::int32_t *ls,
-                const Table *lsh, const Table *lw, const std::int32_t *cs, const Table *csh, const Table *cw,
-                int first, int last, int left, int right, std::uint8_t *out)
+CORDALUNE_ROW(rowAvx2Bicubic, 2)
 {
-    convertRow<Avx, 2, 2>(y, u, v, ls, lsh, lw, cs, csh, cw, first & ~1, last, left, right, out);
+    convertRow<Avx, 2, 2>(yRow, uRow, vRow, spans, first & ~1, last, left, right, out);
+}
+
+void blendAvx2(const std::uint8_t *const *rows, const std::int16_t *weights, int taps, int width, std::uint8_t *out)
+{
+    blend(rows, weights, taps, width, out);
 }
 
 } // namespace engine::rowkernel

@@ -4,18 +4,19 @@
 
 namespace engine::rowkernel {
 
-void rowSsse3Bilinear(const std::uint8_t *y, const std::uint8_t *u, const std::uint8_t *v, const std::int32_t *ls,
-                  const Table *lsh, const Table *lw, const std::int32_t *cs, const Table *csh, const Table *cw,
-                  int first, int last, int left, int right, std::uint8_t *out)
+CORDALUNE_ROW(rowSsse3Bilinear, 1)
 {
-    convertRow<Sse, 1, 1>(y, u, v, ls, lsh, lw, cs, csh, cw, first, last, left, right, out);
+    convertRow<Sse, 1, 1>(yRow, uRow, vRow, spans, first, last, left, right, out);
 }
 
-void rowSsse3Bicubic(const std::uint8_t *y, const std::uint8_t *u, const std::uint8_t *v, const std::int32_t *ls,
-                 const Table *lsh, const Table *lw, const std::int32_t *cs, const Table *csh, const Table *cw,
-                 int first, int last, int left, int right, std::uint8_t *out)
+CORDALUNE_ROW(rowSsse3Bicubic, 2)
 {
-    convertRow<Sse, 2, 1>(y, u, v, ls, lsh, lw, cs, csh, cw, first, last, left, right, out);
+    convertRow<Sse, 2, 1>(yRow, uRow, vRow, spans, first, last, left, right, out);
+}
+
+void blendSsse3(const std::uint8_t *const *rows, const std::int16_t *weights, int taps, int width, std::uint8_t *out)
+{
+    blend(rows, weights, taps, width, out);
 }
 
 } // namespace engine::rowkernel

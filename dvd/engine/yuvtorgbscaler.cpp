@@ -87,9 +87,10 @@ bool YuvToRgbScaler::makeAcross(int sourceWidth, int targetWidth, double scale, 
     if (sourceWidth < 16)
         return false;
     const int taps = tapsOf(filter);
-    // An even number of blocks, so that two can always be done at once; the last may lie
-    // wholly past the edge (computed, never written).
-    const int blocks = ((targetWidth + 2 * Block - 1) / (2 * Block)) * 2;
+    // Whole spans of four blocks, so that the widest row can always do four at once; the last
+    // blocks may lie wholly past the edge (computed, never written).
+    constexpr int Span = rowkernel::SpanBlocks * Block;
+    const int blocks = ((targetWidth + Span - 1) / Span) * rowkernel::SpanBlocks;
     across.pairs = taps / 2;
     across.start.assign(blocks, 0);
     across.shuffles.assign(std::size_t(blocks) * across.pairs, {});
@@ -123,6 +124,28 @@ bool YuvToRgbScaler::makeAcross(int sourceWidth, int targetWidth, double scale, 
     return true;
 }
 
+template <int Pairs>
+void YuvToRgbScaler::layOut(const Across &luma, const Across &chroma, std::vector<rowkernel::Span<Pairs>> &spans)
+{
+    // Both planes have a block per eight output pixels: as many, whole spans of them.
+    constexpr int Blocks = rowkernel::SpanBlocks;
+    spans.assign(luma.start.size() / Blocks, {});
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        rowkernel::Span<Pairs> &span = spans[i];
+        for (int j = 0; j < Blocks; ++j) {
+            const int block = int(Blocks * i) + j;
+            span.lumaStart[j] = luma.start[block];
+            span.chromaStart[j] = chroma.start[block];
+            for (int pair = 0; pair < Pairs; ++pair) {
+                span.lumaShuffle[pair][j] = luma.shuffles[luma.slot(block, pair)];
+                span.lumaWeight[pair][j] = luma.weights[luma.slot(block, pair)];
+                span.chromaShuffle[pair][j] = chroma.shuffles[chroma.slot(block, pair)];
+                span.chromaWeight[pair][j] = chroma.weights[chroma.slot(block, pair)];
+            }
+        }
+    }
+}
+
 void YuvToRgbScaler::makeDown(int sourceHeight, int targetHeight, double scale, double offset, Filter filter, Down &down)
 {
     down.taps = tapsOf(filter);
@@ -138,7 +161,7 @@ void YuvToRgbScaler::makeDown(int sourceHeight, int targetHeight, double scale, 
     }
 }
 
-bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter)
+bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter, Kernel kernel)
 {
     m_source = m_target = QSize();
     if (source.isEmpty() || target.isEmpty() || !available())
@@ -148,9 +171,16 @@ bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter)
     const double scaleX = double(source.width()) / target.width();
     const double scaleY = double(source.height()) / target.height();
     // MPEG-2's 4:2:0 chroma: sited with the even luma columns, between the rows of a pair.
-    if (!makeAcross(source.width(), target.width(), scaleX, -0.5, filter, m_lumaAcross)
-        || !makeAcross(chromaWidth, target.width(), scaleX / 2, -0.25, filter, m_chromaAcross))
+    Across luma, chroma;
+    if (!makeAcross(source.width(), target.width(), scaleX, -0.5, filter, luma)
+        || !makeAcross(chromaWidth, target.width(), scaleX / 2, -0.25, filter, chroma))
         return false;
+    m_bilinearSpans.clear();
+    m_bicubicSpans.clear();
+    if (filter == Filter::Bicubic)
+        layOut(luma, chroma, m_bicubicSpans);
+    else
+        layOut(luma, chroma, m_bilinearSpans);
     makeDown(source.height(), target.height(), scaleY, -0.5, filter, m_lumaDown);
     makeDown(chromaHeight, target.height(), scaleY / 2, -0.5, filter, m_chromaDown);
     m_lumaRow.assign(std::size_t(roundUp16(source.width())) + 16, 0);
@@ -159,37 +189,17 @@ bool YuvToRgbScaler::configure(QSize source, QSize target, Filter filter)
     m_source = source;
     m_target = target;
     m_filter = filter;
+    m_kernel = Kernel::Ssse3;
+#ifdef CORDALUNE_SCALER_X86
+    if ((kernel == Kernel::Widest || kernel == Kernel::Avx512) && __builtin_cpu_supports("avx512bw"))
+        m_kernel = Kernel::Avx512;
+    else if (kernel != Kernel::Ssse3 && __builtin_cpu_supports("avx2"))
+        m_kernel = Kernel::Avx2;
+#else
+    (void)kernel;
+#endif
     return true;
 }
-
-#ifdef CORDALUNE_SCALER_X86
-
-namespace {
-
-#define SSSE3 __attribute__((target("ssse3")))
-
-// out[x] = the taps' rows blended by their weights (sum One), 16 bytes at a time over `width`
-// rounded up to 16.
-SSSE3 void blendRows(const std::uint8_t *const *rows, const std::int16_t *weights, int taps, int width, std::uint8_t *out)
-{
-    const __m128i zero = _mm_setzero_si128();
-    for (int x = 0; x < width; x += 16) {
-        __m128i low = _mm_set1_epi16(One / 2), high = low;
-        for (int t = 0; t < taps; ++t) {
-            const __m128i w = _mm_set1_epi16(weights[t]);
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[t] + x));
-            low = _mm_adds_epi16(low, _mm_mullo_epi16(_mm_unpacklo_epi8(bytes, zero), w));
-            high = _mm_adds_epi16(high, _mm_mullo_epi16(_mm_unpackhi_epi8(bytes, zero), w));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x), _mm_packus_epi16(_mm_srai_epi16(low, 6), _mm_srai_epi16(high, 6)));
-    }
-}
-
-bool hasAvx2() { return __builtin_cpu_supports("avx2"); }
-
-} // namespace
-
-#endif
 
 const std::uint8_t *YuvToRgbScaler::rowFor(const AVFrame &picture, int plane, const Down &down, int y, int width,
                                            std::vector<std::uint8_t> &buffer) const
@@ -208,7 +218,7 @@ const std::uint8_t *YuvToRgbScaler::rowFor(const AVFrame &picture, int plane, co
     if (weighing == 1)
         return sources[last]; // one row has all the weight
 #ifdef CORDALUNE_SCALER_X86
-    blendRows(sources, weights, down.taps, width, buffer.data());
+    (m_kernel != Kernel::Ssse3 ? rowkernel::blendAvx2 : rowkernel::blendSsse3)(sources, weights, down.taps, width, buffer.data());
 #else
     (void)width;
 #endif
@@ -228,17 +238,22 @@ bool YuvToRgbScaler::convert(const AVFrame &picture, QRect part, std::uint8_t *p
         return true;
     const int left = part.left(), right = part.left() + part.width(); // [left, right)
     const int firstBlock = left / Block, lastBlock = (right - 1) / Block;
-    static const bool avx2 = hasAvx2();
-    using namespace rowkernel;
-    const Row row = m_lumaAcross.pairs == 2 ? (avx2 ? rowAvx2Bicubic : rowSsse3Bicubic) : (avx2 ? rowAvx2Bilinear : rowSsse3Bilinear);
-    const Across &luma = m_lumaAcross, &chroma = m_chromaAcross;
+    const bool bicubic = m_filter == Filter::Bicubic;
+    const rowkernel::Row<1> bilinearRow = m_kernel == Kernel::Avx512 ? rowkernel::rowAvx512Bilinear
+                                          : m_kernel == Kernel::Avx2 ? rowkernel::rowAvx2Bilinear
+                                                                     : rowkernel::rowSsse3Bilinear;
+    const rowkernel::Row<2> bicubicRow = m_kernel == Kernel::Avx512 ? rowkernel::rowAvx512Bicubic
+                                         : m_kernel == Kernel::Avx2 ? rowkernel::rowAvx2Bicubic
+                                                                    : rowkernel::rowSsse3Bicubic;
     for (int y = part.top(); y <= part.bottom(); ++y) {
         const std::uint8_t *yRow = rowFor(picture, 0, m_lumaDown, y, m_source.width(), m_lumaRow);
         const std::uint8_t *uRow = rowFor(picture, 1, m_chromaDown, y, chromaWidth, m_uRow);
         const std::uint8_t *vRow = rowFor(picture, 2, m_chromaDown, y, chromaWidth, m_vRow);
         std::uint8_t *out = partOrigin + std::ptrdiff_t(y - part.top()) * stride - std::ptrdiff_t(left) * 4;
-        row(yRow, uRow, vRow, luma.start.data(), luma.shuffles.data(), luma.weights.data(), chroma.start.data(),
-            chroma.shuffles.data(), chroma.weights.data(), firstBlock, lastBlock, left, right, out);
+        if (bicubic)
+            bicubicRow(yRow, uRow, vRow, m_bicubicSpans.data(), firstBlock, lastBlock, left, right, out);
+        else
+            bilinearRow(yRow, uRow, vRow, m_bilinearSpans.data(), firstBlock, lastBlock, left, right, out);
     }
     return true;
 #else

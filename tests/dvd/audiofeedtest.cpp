@@ -3,6 +3,7 @@
 #include "dvd/engine/audiooutput.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using engine::AudioChunk;
 using engine::AudioChunkQueue;
@@ -123,4 +124,28 @@ TEST_F(Feed, AfterAJumpSoundWaitsForThePictureThenJoinsAtIt)
     EXPECT_EQ(out[0], 31);
     EXPECT_TRUE(clock.drivenByAudio(1));
     EXPECT_EQ(clock.position(1), Ticks90k(27000));
+}
+
+// The silent output (no sound device) sleeps while paused instead of pulling silence: nothing
+// is taken meanwhile, a resume plays what is queued, and Stop ends it at once while it sleeps
+// (a lost wake-up hangs here).
+TEST_F(Feed, ASilentOutputSleepsWhilePausedYetResumesAndStops)
+{
+    const auto within = [](auto done) {
+        for (int i = 0; i < 500 && !done(); ++i)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    clock.set(Ticks90k(0), 1);
+    clock.setPaused(true);
+    chunks.push(chunk(1, 0, 1000, 4800));
+    engine::PacedAudioOutput output(feed, engine::PacedAudioOutput::Mode::Silent);
+    output.start();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(chunks.size(), 1u) << "nothing is taken while paused";
+    clock.setPaused(false);
+    EXPECT_TRUE(within([&] { return chunks.size() == 0; })) << "the resume plays what is queued";
+    clock.setPaused(true);
+    std::this_thread::sleep_for(50ms);
+    output.stop();
 }

@@ -2,7 +2,10 @@
 
 #include "dvd/engine/clock.h"
 
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using engine::Clock;
 using engine::Ticks90k;
@@ -143,4 +146,62 @@ TEST(Clock, RunsAtItsRateFromThePositionWhereTheRateChanged)
     clock.set(Ticks90k(900000), 1);
     time.now += 100ms;
     EXPECT_EQ(clock.position(1), Ticks90k(900000 + 18000));
+}
+
+// What wakes a wait on the clock: every change that moves a picture's time, and nothing else
+// (the sound setting the clock on its own timeline as it runs does so a hundred times a second).
+// The time stands still here: where the clock ran to is where it was set.
+TEST(Clock, CountsTheChangesThatMoveAPicturesTime)
+{
+    struct Row {
+        const char *name;
+        std::function<void(Clock &)> act;
+        bool counts;
+    };
+    const Row rows[] = {
+        {"pause", [](Clock &c) { c.setPaused(true); }, true},
+        {"resume", [](Clock &c) { c.setPaused(true), c.setPaused(false); }, true},
+        {"resume while playing", [](Clock &c) { c.setPaused(false); }, false},
+        {"a new timeline", [](Clock &c) { c.reset(4); }, true},
+        {"an older timeline's reset", [](Clock &c) { c.reset(2); }, false},
+        {"set onto a later timeline", [](Clock &c) { c.set(Ticks90k(5000), 4); }, true},
+        {"set on its own timeline where it ran to", [](Clock &c) { c.set(Ticks90k(1000), 3); }, false},
+        {"set by an older timeline", [](Clock &c) { c.set(Ticks90k(5000), 2); }, false},
+        {"interrupt", [](Clock &c) { c.interrupt(); }, true},
+        {"another rate", [](Clock &c) { c.setRate(2.0); }, true},
+        {"the same rate", [](Clock &c) { c.setRate(1.0); }, false},
+        {"set 20 ms ahead of where it ran to", [](Clock &c) { c.set(Ticks90k(1000 + 1800), 3); }, true},
+        {"set 20 ms behind", [](Clock &c) { c.set(Ticks90k(1000 - 1800), 3); }, true},
+        {"set 5 ms off", [](Clock &c) { c.set(Ticks90k(1000 + 450), 3); }, false},
+        {"the first set after a reset", [](Clock &c) { c.reset(3), c.set(Ticks90k(1000), 3); }, true},
+    };
+    for (const Row &row : rows) {
+        FakeTime time;
+        Clock clock(time.source());
+        clock.set(Ticks90k(1000), 3);
+        const std::uint64_t before = clock.changes();
+        row.act(clock);
+        EXPECT_EQ(clock.changes() != before, row.counts) << row.name;
+        // A wait that starts after the change returns at once; one with nothing changed waits.
+        EXPECT_EQ(clock.waitChange(before, 0us), row.counts) << row.name;
+    }
+}
+
+TEST(Clock, AWaitWithoutEndWakesAtTheChange)
+{
+    FakeTime time;
+    Clock clock(time.source());
+    clock.set(Ticks90k(1000), 1);
+    clock.setPaused(true);
+    const std::uint64_t seen = clock.changes();
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] {
+        clock.waitChange(seen, std::nullopt);
+        woken = true;
+    });
+    EXPECT_FALSE(clock.waitChange(seen, 20ms)) << "nothing has changed yet";
+    EXPECT_FALSE(woken);
+    clock.setPaused(false); // the resume is what the paused presenter waits for
+    waiter.join();          // a lost wake-up hangs here
+    EXPECT_TRUE(woken);
 }

@@ -69,6 +69,8 @@ const Lifecycle kLifecycles[] = {
     {"StopWithoutADisc", {stop}, State::NoDisc, "No disc loaded", "No disc loaded", false},
 };
 
+void PrintTo(const Lifecycle &row, std::ostream *out) { *out << row.name; }
+
 class SessionLifecycle : public ::testing::TestWithParam<Lifecycle> {};
 
 } // namespace
@@ -85,8 +87,9 @@ TEST_P(SessionLifecycle, AnswersWhatItsStateAllows)
     EXPECT_EQ(failure([&] { session.requireDisc(); }), want(c.discFails));
     EXPECT_EQ(failure([&] { session.requirePlaying(); }), want(c.playingFails));
     DiscOperations operations(session);
-    if (!c.discFails)
+    if (!c.discFails) {
         EXPECT_EQ(operations.titleCount(), 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SessionLifecycle, ::testing::ValuesIn(kLifecycles),

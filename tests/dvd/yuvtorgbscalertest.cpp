@@ -130,36 +130,42 @@ TEST(YuvToRgbScaler, EveryPixelMatchesTheFilterWrittenOutAndNothingBesideThePart
         {"a part on odd coordinates", {720, 576}, {1024, 576}, F::Bicubic, Content::Waves, {13, 7, 37, 11}},
         {"a part at the right and bottom edges", {61, 37}, {101, 53}, F::Bilinear, Content::Waves, {90, 40, 11, 13}},
     };
+    // Every case through each row this CPU can run (AVX-512, AVX2, SSSE3: a CPU without one is
+    // given the next narrower), not only the widest, which is the only one it would reach.
+    using K = YuvToRgbScaler::Kernel;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const engine::AvFramePtr frame = picture(c.source, c.content);
-        YuvToRgbScaler scaler;
-        ASSERT_TRUE(scaler.configure(c.source, c.target, c.filter));
-        const QRect part = c.part.isEmpty() ? QRect(QPoint(), c.target) : c.part;
-        // The part lands at (3, 2) in a canvas with room around it.
-        QImage canvas(part.width() + 6, part.height() + 4, QImage::Format_RGB32);
-        canvas.fill(Untouched);
-        ASSERT_TRUE(scaler.convert(*frame, part, canvas.scanLine(2) + 3 * 4, int(canvas.bytesPerLine())));
-        int worst = 0, outside = 0;
-        double total = 0;
-        for (int y = 0; y < canvas.height(); ++y) {
-            for (int x = 0; x < canvas.width(); ++x) {
-                const QRgb got = canvas.pixel(x, y);
-                if (x < 3 || y < 2 || x >= 3 + part.width() || y >= 2 + part.height()) {
-                    outside += got != Untouched;
-                    continue;
-                }
-                const QRgb want = expectedPixel(*frame, c.target, c.filter, part.left() + x - 3, part.top() + y - 2);
-                for (int shift : {0, 8, 16}) {
-                    const int d = std::abs(int((got >> shift) & 0xff) - int((want >> shift) & 0xff));
-                    worst = std::max(worst, d);
-                    total += d;
+        for (const K kernel : {K::Avx512, K::Avx2, K::Ssse3}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(kernel == K::Avx512 ? "AVX-512 row" : kernel == K::Avx2 ? "AVX2 row" : "SSSE3 row");
+            const engine::AvFramePtr frame = picture(c.source, c.content);
+            YuvToRgbScaler scaler;
+            ASSERT_TRUE(scaler.configure(c.source, c.target, c.filter, kernel));
+            const QRect part = c.part.isEmpty() ? QRect(QPoint(), c.target) : c.part;
+            // The part lands at (3, 2) in a canvas with room around it.
+            QImage canvas(part.width() + 6, part.height() + 4, QImage::Format_RGB32);
+            canvas.fill(Untouched);
+            ASSERT_TRUE(scaler.convert(*frame, part, canvas.scanLine(2) + 3 * 4, int(canvas.bytesPerLine())));
+            int worst = 0, outside = 0;
+            double total = 0;
+            for (int y = 0; y < canvas.height(); ++y) {
+                for (int x = 0; x < canvas.width(); ++x) {
+                    const QRgb got = canvas.pixel(x, y);
+                    if (x < 3 || y < 2 || x >= 3 + part.width() || y >= 2 + part.height()) {
+                        outside += got != Untouched;
+                        continue;
+                    }
+                    const QRgb want = expectedPixel(*frame, c.target, c.filter, part.left() + x - 3, part.top() + y - 2);
+                    for (int shift : {0, 8, 16}) {
+                        const int d = std::abs(int((got >> shift) & 0xff) - int((want >> shift) & 0xff));
+                        worst = std::max(worst, d);
+                        total += d;
+                    }
                 }
             }
+            EXPECT_EQ(outside, 0);
+            EXPECT_LE(worst, worstAllowed(c));
+            EXPECT_LT(total / (3.0 * part.width() * part.height()), c.filter == F::Bicubic ? 1.5 : 1.0);
         }
-        EXPECT_EQ(outside, 0);
-        EXPECT_LE(worst, worstAllowed(c));
-        EXPECT_LT(total / (3.0 * part.width() * part.height()), c.filter == F::Bicubic ? 1.5 : 1.0);
     }
 }
 

@@ -9,10 +9,12 @@
 #include "tests/support/mediacheck.h"
 
 #include <QMenu>
+#include <atomic>
 #include <cctype>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,8 +24,72 @@ namespace flows = fixtures::flows;
 
 constexpr int kTones[] = {440, 550, 880, 1320};
 
+// A sound device that plays in real time until it is told to hang, and then never asks for
+// sound again (a driver that stopped): what is queued for it never plays out.
+class HangingSoundDevice final : public engine::AudioOutput {
+public:
+    explicit HangingSoundDevice(engine::AudioFeed &feed) : m_feed(feed) {}
+    ~HangingSoundDevice() override { stop(); }
+    QString name() const override { return QStringLiteral("hanging"); }
+    void start() override
+    {
+        m_thread = std::thread([this] {
+            std::vector<std::int16_t> buffer(std::size_t(engine::OutputRate / 100 * engine::OutputChannels));
+            auto next = std::chrono::steady_clock::now();
+            while (!m_stopping) {
+                if (!hung)
+                    m_feed.fill(buffer, std::chrono::microseconds(0));
+                next += 10ms;
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    void stop() override
+    {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::atomic<bool> hung{false};
+
+private:
+    engine::AudioFeed &m_feed;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+};
+
 class Flows : public ControlHarness {
 protected:
+    // Set before SetUp runs again (a fresh control): what this test's control takes otherwise.
+    std::function<void(DvdEngineControl::Options &)> adjustOptions;
+    void adjust(DvdEngineControl::Options &options) override
+    {
+        if (adjustOptions)
+            adjustOptions(options);
+    }
+
+    // A control of the test's own, made with `change`, whose engine measures its waits on a time
+    // the test moves on (moveTimeOn) instead of waiting. The reader runs on a thread of this
+    // process: the reader program's time is its own.
+    void remakeOnMovableTime(std::function<void(DvdEngineControl::Options &)> change = {})
+    {
+        adjustOptions = [offset = m_timeOffset, change](DvdEngineControl::Options &options) {
+            options.readerProgram.clear();
+            options.time = [offset] { return std::chrono::steady_clock::now() + std::chrono::nanoseconds(offset->load()); };
+            if (change)
+                change(options);
+        };
+        control.reset();
+        capture = nullptr;
+        SetUp();
+    }
+    void moveTimeOn(std::chrono::nanoseconds by)
+    {
+        *m_timeOffset += by.count();
+        control->engine()->timeMoved();
+    }
+    std::shared_ptr<std::atomic<std::int64_t>> m_timeOffset = std::make_shared<std::atomic<std::int64_t>>(0); // the engine's threads read it
+
     // First play ends in the root menu, a still with button 1 selected.
     bool atRootMenu()
     {
@@ -500,20 +566,55 @@ TEST_P(TransportFlows, Works)
 INSTANTIATE_TEST_SUITE_P(EveryState, TransportFlows, ::testing::ValuesIn(kTransportFlowsRows), rowName<TransportRow>);
 
 // A pause in the disc's last seconds lasts as long as the viewer wants: the reader has read to
-// the end long before, and what it waits for does not play out while paused.
+// the end long before, and what it waits for does not play out while paused. The minute that
+// bounds the play-out is measured on the engine's time source, which the test moves on instead
+// of waiting (in this process: the reader program's time is its own).
 TEST_F(Flows, APauseAtTheDiscsEndHoldsForLongerThanAMinute)
 {
+    remakeOnMovableTime();
     ASSERT_TRUE(atRootMenu());
     ASSERT_TRUE(playChapter(2, 2)); // the disc's last chapter: Exit follows
     hear(2400); // the reader has met the end by now
     QTest::keyClick(control.get(), Qt::Key_Space);
     ASSERT_EQ(control->PreSelectValue(), 1);
-    QTest::qWait(65000);
-    ASSERT_TRUE(stillPlaying()) << "playback ended during the pause";
+    for (int minute = 0; minute < 3; ++minute) {
+        moveTimeOn(65s);
+        QTest::qWait(300); // the reader looks at the time again at once; an end would show by now
+        ASSERT_TRUE(stillPlaying()) << "playback ended during the pause, after " << minute + 1 << " moves";
+    }
     EXPECT_EQ(control->PreSelectValue(), 1);
     EXPECT_TRUE(showsChapter(2, 2, 1s)) << "the paused picture stays";
     QTest::keyClick(control.get(), Qt::Key_Space);
+    const int loudest = loudestOfNext(200);
+    EXPECT_GT(loudest, 1000) << "the sound left before the pause plays after it";
     EXPECT_TRUE(eventually([&] { return !stillPlaying(); }, 10s)) << "the rest plays and the disc ends";
+    EXPECT_TRUE(control->errorLine().isEmpty()) << control->errorLine().toStdString();
+}
+
+// The minute is playing time on the same time source: where what is queued never plays out (a
+// sound device that stopped asking for sound), playback ends a minute after the reader met the
+// disc's end, and not before.
+TEST_F(Flows, AnOutputThatNeverDrainsEndsPlaybackAMinuteAfterTheDiscsEnd)
+{
+    HangingSoundDevice *device = nullptr;
+    remakeOnMovableTime([&device](DvdEngineControl::Options &options) {
+        options.audioOutput = [&device](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+            auto output = std::make_unique<HangingSoundDevice>(feed);
+            device = output.get();
+            return output;
+        };
+    });
+    ASSERT_TRUE(atRootMenu());
+    ASSERT_TRUE(playChapter(2, 2)); // the disc's last chapter: Exit follows
+    QTest::qWait(2400);             // the reader has met the end by now
+    ASSERT_NE(device, nullptr);
+    device->hung = true;
+    ASSERT_TRUE(stillPlaying());
+    moveTimeOn(30s);
+    QTest::qWait(300); // the reader looks at the time again at once; an end would show by now
+    EXPECT_TRUE(stillPlaying()) << "ended after half a minute";
+    moveTimeOn(35s);
+    EXPECT_TRUE(eventually([&] { return !stillPlaying(); }, 5s)) << "still playing more than a minute after the disc's end";
     EXPECT_TRUE(control->errorLine().isEmpty()) << control->errorLine().toStdString();
 }
 

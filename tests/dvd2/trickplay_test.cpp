@@ -315,6 +315,34 @@ TEST_F(TrickPlay, ASeekWhileScanningKeepsTheSpeedAndTheScanGoesOnFromThere)
         EXPECT_EQ(*f % GopLength, 0) << *f;
 }
 
+// Paused in a scan, the picture holds (the reader waits for the resume, not for its next step)
+// and the scan goes on at the resume, at its speed; with the navigation on a thread and in the
+// reader program.
+TEST_F(TrickPlay, APauseWhileScanningHoldsThePictureAndTheScanGoesOnAtTheResume)
+{
+    for (const bool readerProgram : {false, true}) {
+        if (readerProgram)
+            useReaderProcess();
+        const char *const where = readerProgram ? "reader program" : "reader thread";
+        playFromAbout("longcode", 10);
+        key(Qt::Key_BracketRight, 3);
+        ASSERT_EQ(speed(), engine::Speed{8}) << where;
+        watchFor(500);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(control->engine()->paused()) << where;
+        const int held = stillFrame();
+        const Span paused = watchFor(1000);
+        ASSERT_FALSE(paused.frames.empty()) << where;
+        EXPECT_EQ(std::set<int>(paused.frames.begin(), paused.frames.end()), std::set<int>{held}) << where << ": the picture holds";
+        key(Qt::Key_Space);
+        EXPECT_EQ(speed(), engine::Speed{8}) << where;
+        const Span resumed = watchFor(1000);
+        ASSERT_GE(resumed.frames.size(), 4u) << where;
+        EXPECT_GT(resumed.frames.front(), held - 1) << where;
+        EXPECT_GT(filmRate(resumed), 8 * 0.6) << where << ": pictures " << resumed.frames.front() << ".." << resumed.frames.back();
+    }
+}
+
 TEST_F(TrickPlay, ScansAlikeWithTheNavigationInTheReaderProgram)
 {
     useReaderProcess();

@@ -105,9 +105,9 @@ TEST_F(VideoAreaControls, TheDisplayFollowsTheDiscAndStaysOffTheMenusButtons)
     key(Qt::Key_PageDown);
     EXPECT_TRUE(eventually([&] { return shows(kPictureCentre, fixtures::kGreen) && osdShows(QStringLiteral("Title 1 \u00b7 Chapter 2")); }));
 
-    // The 40 ms watch announces what changed since it last looked: let it see chapter 2 before
-    // the audio changes (the engine shows a jump's first picture within a few milliseconds, so
-    // the waits above may all end between two of its looks).
+    // The display announces what changed since it last looked: let it see chapter 2 before the
+    // audio changes (the engine shows a jump's first picture within a few milliseconds, so the
+    // waits above may all end before the look that picture brings).
     QTest::qWait(100);
     control->setCurrentAudioStream(1);
     const QString french = QStringLiteral("Audio: ") + control->AudioLanguage(1, DvdTrue);
