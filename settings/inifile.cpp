@@ -130,11 +130,17 @@ void rewrite(const QString &shownName, const QString &target, const UnixFd &old,
         out.write(text(keyLine));
         out.copyRange(old.get(), insertAt, size);
     } else {
+        // A UTF-16 file cut inside a code unit (an odd size: its mark is two bytes) ends in half a
+        // unit that is no text; what is added goes before that byte, or every unit after it would
+        // be read out of step.
+        const qint64 textEnd = where.encoding != TextEncoding::Utf8 && size % 2 == 1 ? size - 1 : size;
         if (old.valid())
-            out.copyRange(old.get(), 0, size);
+            out.copyRange(old.get(), 0, textEnd);
         if (where.lastLineUnterminated && size > 0)
             out.write(text(completion));
         out.write(text('[' + section.toUtf8() + ']' + eol + keyLine));
+        if (old.valid())
+            out.copyRange(old.get(), textEnd, size);
     }
     // The old file stays open, and locked, until the new one is in its place.
     out.commit(old.valid() ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt);
