@@ -9,6 +9,8 @@ namespace {
 // A title left this close to its end was watched to the end: its last pictures are about a
 // VOBU apart on the watch, and a seek never lands within its last second.
 constexpr Ticks90k EndSlack{90000 * 3 / 2};
+// About a second of looks (one a picture): fewer since a title's end is no watch of its own yet.
+constexpr int LooksOfAWatch = 25;
 
 ResumePlace placeOf(const NavSnapshot &state, Ticks90k time)
 {
@@ -42,6 +44,7 @@ bool RememberedPlaces::offer(const DiscInfo &disc, std::int64_t nowMs, std::int6
 {
     m_offer.close();
     m_watchedTitle.reset();
+    m_endedTitle.reset();
     if (!m_store || disc.discId.isEmpty())
         return false;
     const std::optional<ResumePlace> place = m_store->place(disc.discId);
@@ -73,6 +76,9 @@ void RememberedPlaces::remember(const DiscInfo &disc, const NavSnapshot &state, 
     // An offer still unanswered leaves the disc's place as it was: the viewer has not chosen.
     if (!m_store || disc.discId.isEmpty() || m_offer.isOpen(nowMs))
         return;
+    if (state.domain == NavDomain::Title && m_endedTitle && m_endedTitle->title == state.title
+        && (!m_watchedTitle || m_watchedTitle->title != state.title || m_watchedTitle->looks < LooksOfAWatch))
+        return; // the title's end was seen: it stays forgotten
     if (state.domain == NavDomain::Title)
         m_store->remember(disc.discId, placeOf(state, state.titleTime));
     else if (menuReturn) {
@@ -95,11 +101,12 @@ void RememberedPlaces::follow(const DiscInfo &disc, const NavSnapshot &state)
     if (state.domain == NavDomain::Title && m_watchedTitle && m_watchedTitle->title == state.title) {
         m_watchedTitle->time = state.titleTime;
         m_watchedTitle->length = state.titleLength;
+        ++m_watchedTitle->looks;
         return;
     }
     ended(&disc);
     if (state.domain == NavDomain::Title)
-        m_watchedTitle = WatchedTitle{state.title, state.titleTime, state.titleLength};
+        m_watchedTitle = WatchedTitle{state.title, state.titleTime, state.titleLength, 1};
 }
 
 void RememberedPlaces::ended(const DiscInfo *disc)
@@ -108,6 +115,7 @@ void RememberedPlaces::ended(const DiscInfo *disc)
     if (!left || left->length <= Ticks90k(0) || left->time + EndSlack < left->length)
         return;
     // Watched to its end: nothing to resume.
+    m_endedTitle = left;
     if (m_store && disc && !disc->discId.isEmpty())
         m_store->forget(disc->discId);
 }

@@ -51,6 +51,11 @@ private:
         int title = 0;
         engine::Ticks90k time{0};
         engine::Ticks90k length{0};
+        int looks = 0;
     };
     std::optional<WatchedTitle> m_watchedTitle;
+    // A title that ended of itself. For a moment after the disc has moved on the engine can still
+    // answer with a look at that title (the picture on screen lags the reader); such a look, or a
+    // Stop in the first second of playing that title again, is not a place to keep.
+    std::optional<WatchedTitle> m_endedTitle;
 };

@@ -10,6 +10,7 @@
 #include "dvd/engine/engine.h"
 #include "dvd/engine/videosink.h"
 #include "dvd/interactive/buttoninput.h"
+#include "dvd/rememberedplaces.h"
 #include "fixtures.h"
 #include "settings/resumestore.h"
 #include "tests/support/eventually.h"
@@ -318,3 +319,69 @@ TEST_P(ResumeAcrossRuns, TheVolumeIsKept)
 
 INSTANTIATE_TEST_SUITE_P(Readers, ResumeAcrossRuns, ::testing::Values(Reader::Thread, Reader::Process),
                          [](const auto &info) { return info.param == Reader::Thread ? "Thread" : "Process"; });
+
+namespace {
+
+// The places as the session feeds them, without an engine: the looks are what the engine can
+// answer, in the order it can answer them.
+class PlacesAtATitlesEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_store = std::make_shared<ResumeStore>(ResumeStore::readFrom(IniFile(m_dir.filePath(QStringLiteral("Cordalune.ini")))));
+        m_disc.discId = QStringLiteral("0123456789abcdef0123456789abcdef");
+        m_disc.titles.resize(1);
+        m_places.setStore(m_store);
+        m_store->remember(m_disc.discId, ResumePlace{});
+    }
+
+    static engine::NavSnapshot title1At(double seconds)
+    {
+        engine::NavSnapshot state;
+        state.domain = NavDomain::Title;
+        state.title = 1;
+        state.chapter = 1;
+        state.titleTime = Ticks90k(std::int64_t(seconds * 90000));
+        state.titleLength = Ticks90k(9 * 90000);
+        return state;
+    }
+    static engine::NavSnapshot menu()
+    {
+        engine::NavSnapshot state;
+        state.domain = NavDomain::VmgMenu;
+        return state;
+    }
+    void stopIn(const engine::NavSnapshot &state) { m_places.remember(m_disc, state, std::nullopt, Ticks90k(0), 0); }
+    bool placeKept() const { return m_store->place(m_disc.discId).has_value(); }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<ResumeStore> m_store;
+    engine::DiscInfo m_disc;
+    RememberedPlaces m_places;
+};
+
+TEST_F(PlacesAtATitlesEnd, ALookAtTheTitleAfterItsEndIsNoPlaceToKeep)
+{
+    // The reader reached the menu while the picture on screen was still the title's first.
+    m_places.follow(m_disc, title1At(7.8));
+    m_places.follow(m_disc, title1At(8.9));
+    m_places.follow(m_disc, menu());
+    ASSERT_FALSE(placeKept()) << "watched to its end";
+    stopIn(title1At(7.8));
+    EXPECT_FALSE(placeKept());
+}
+
+TEST_F(PlacesAtATitlesEnd, TheTitlePlayedAgainIsKeptAgain)
+{
+    m_places.follow(m_disc, title1At(8.9));
+    m_places.follow(m_disc, menu());
+    ASSERT_FALSE(placeKept());
+    for (int picture = 0; picture < 50; ++picture)
+        m_places.follow(m_disc, title1At(picture / 25.0));
+    stopIn(title1At(2.0));
+    ASSERT_TRUE(placeKept());
+    EXPECT_EQ(m_store->place(m_disc.discId)->timeMs, 2000);
+}
+
+} // namespace
