@@ -486,6 +486,13 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
     }
 }
 
+bool NavReader::machineInTitle(int title) const
+{
+    int32_t current = 0, part = 0;
+    return dvdnav_is_domain_vts(m_nav.get()) && dvdnav_current_title_info(m_nav.get(), &current, &part) == DVDNAV_STATUS_OK
+        && current > 0 && (title == 0 || current == title);
+}
+
 void NavReader::readCell()
 {
     dvdnav_t *nav = m_nav.get();
@@ -857,7 +864,7 @@ void NavReader::seekTime(int title, Ticks90k time)
 {
     const Ticks90k to = std::max(Ticks90k(0), time);
     enqueue(Flush::Yes, [this, title, to] {
-        if (m_state.domain == NavDomain::Title && m_state.title == title) {
+        if (m_state.domain == NavDomain::Title && m_state.title == title && machineInTitle(title)) {
             leaveStill();
             const bool done = dvdnav_time_search(m_nav.get(), std::uint64_t(to.count())) == DVDNAV_STATUS_OK;
             m_inStill = false;

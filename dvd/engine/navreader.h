@@ -232,6 +232,10 @@ private:
     bool stopRequested();
     Next handleEvent(int event, const std::uint8_t *buffer, QString &error, int &stillLength);
     void readCell();
+    // Whether libdvdnav's machine is in a title now (`title`, or any with 0). m_state follows
+    // the events, and between the call that runs a cell's post commands and the one that tells
+    // of the domain change a queued command sees the old title there.
+    bool machineInTitle(int title = 0) const;
     void readNav();
     void updateAudio();
     void updateSubpicture();

@@ -52,7 +52,7 @@ void NavReader::scan(ScanRequest request, std::optional<std::uint32_t> fromSecto
     }
     const std::uint32_t sector = *fromSector;
     enqueue(Flush::Yes, [this, sector] {
-        if (m_state.domain == NavDomain::Title) {
+        if (m_state.domain == NavDomain::Title && machineInTitle(m_state.title)) {
             leaveStill();
             m_inStill = false;
             m_pendingResume.reset();
