@@ -4,6 +4,7 @@
 #include "app/allocatorsettings.h"
 #include "app/commandline.h"
 #include "app/controlfactory.h"
+#include "app/standardstreams.h"
 #include "dir/dirdialog.h"
 #include "platform/dialogs.h"
 #include "platform/errorreport.h"
@@ -25,6 +26,8 @@
 
 int main(int argc, char *argv[])
 {
+    keepStandardStreamsOpen();
+    ignoreBrokenPipes();
     keepLargeBlocksReturnable();
     QStringList rawArguments;
     for (int i = 1; i < argc; ++i)

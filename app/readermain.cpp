@@ -2,6 +2,7 @@
 // for each Play with its ends of the sockets and the serial counter's memory on fixed
 // descriptors, the disc's folder, then what the disc is to be told about the player (the
 // settings and the locale, one argument each); not meant to be run by hand.
+#include "app/standardstreams.h"
 #include "dvd/engine/playerregisters.h"
 #include "dvd/engine/readerservice.h"
 
@@ -11,6 +12,8 @@
 
 int main(int argc, char **argv)
 {
+    keepStandardStreamsOpen();
+    ignoreBrokenPipes();
     if (argc != 5 + engine::PlayerArgumentCount) {
         std::fprintf(stderr, "cordalune-reader is started by Cordalune, not by hand\n");
         return 2;
