@@ -4,7 +4,7 @@
 # - standard error closed (`2>&-`), or all three closed: the window comes, the disc plays, a
 #   quit signal closes it with status 0 and the settings written;
 # - standard output and error a pipe whose reader has gone (a pager that quit): the same, and
-#   the disc reader killed meanwhile (its crash is logged) leaves the window up, Play starts a
+#   the disc reader killed in the disc's menu (its crash is logged) leaves the window up, Play starts a
 #   new reader, and the settings are written at the end.
 # Usage: closed_streams_under_xvfb.sh PATH_TO_CORDALUNE DISC_FOLDER
 set -Eeuo pipefail
@@ -98,6 +98,8 @@ pid=$!
 sleep 0.2
 exec 5<&-
 plays pipe-gone
+# The disc's menu is up by now (basic starts there); the reader goes down under it.
+sleep 2
 kill -KILL "$kid"
 for _ in $(seq 200); do kill -0 "$kid" 2>/dev/null || break; sleep 0.05; done
 main=$(wait_named Form1)
