@@ -3,6 +3,7 @@
 #include "dvd/engine/threadname.h"
 
 #include <dlfcn.h>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -30,11 +31,27 @@ bool resolve(void *library, const char *name, Function &into, QString &failure)
     return into != nullptr;
 }
 
+// The program's own SDL, built for sound alone, where it is installed beside the executable (as
+// the reader is); the system's otherwise.
+void *openLibrary()
+{
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path beside = executable.parent_path() / CORDALUNE_SDL2_LIBRARY;
+        if (std::filesystem::is_regular_file(beside, error)) {
+            if (void *library = ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))
+                return library;
+        }
+    }
+    return ::dlopen(CORDALUNE_SDL2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+}
+
 Loaded load()
 {
     Loaded result;
     // Never closed: see the header.
-    void *library = ::dlopen(CORDALUNE_SDL2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void *library = openLibrary();
     if (!library) {
         result.failure = QString::fromLocal8Bit(::dlerror());
         return result;

@@ -2,7 +2,9 @@
 // SdlAudioLibrary: SDL2, loaded when the first sound output opens rather than with the program.
 // Linked, SDL brings some thirty libraries of its own (PulseAudio, ALSA, Wayland, the codecs of
 // libsndfile) that the loader maps and relocates before main(), all before the window can
-// show; loaded at the first Play it costs the same once, while Play waits anyway.
+// show; loaded at the first Play it costs the same once, while Play waits anyway. The program's
+// own build of it (scripts/build-sdl2: sound alone, each driver's libraries loaded when that driver
+// is tried) is taken from beside the executable when it is there, the system's otherwise.
 //
 // The library stays loaded for the rest of the process (SDL keeps threads and handlers of its
 // own). get() is thread-safe: the first call loads, every call returns the same table.

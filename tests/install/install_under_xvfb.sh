@@ -288,6 +288,13 @@ if [ -n "$disc" ] && runs play; then
   done
   seen=$(disc_shown "$id") || fail "play: the video area never showed the disc (share of red or blue: $seen)"
   grep -qF "$programdir/cordalune-reader " <<<"$readers" || fail "play: the disc is not read by $programdir/cordalune-reader (children: $readers)"
+  # The build's own sound-only SDL, where it made one, is installed beside the program and is the
+  # one loaded (by now: it loads while the box is up), not the system's.
+  if [ -f "$build/libSDL2-2.0.so.0" ]; then
+    [ -f "$programdir/libSDL2-2.0.so.0" ] || fail "play: the build's own SDL is not installed beside the program"
+    sdl=$(grep -F 'libSDL2' "/proc/$pid/maps" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; print }' | sort -u || true)
+    grep -qF "$(readlink -f "$programdir")/libSDL2-2.0.so.0" <<<"$sdl" || fail "play: the program loaded another SDL than the one beside it: ${sdl:-none}"
+  fi
   click_close "$id"
   wait_exit "$pid" || fail "play: Close did not end the program"
   grep -qx "DVDDirectory=$disc/" <(tr -d '\r' <"$programdir/Cordalune.ini") ||
