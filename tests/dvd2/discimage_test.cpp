@@ -121,4 +121,48 @@ TEST_F(DiscImage, AFileThatIsNoDiscSaysSo)
         << control->errorLine().toStdString();
 }
 
+
+// The image file cut short or deleted while its title plays (a download still being written over,
+// a copy on a stick whose file system went with it): cut, the player says so in words once it
+// reaches the missing part; deleted, the file it holds open still has every sector and it plays
+// on. Stop returns, and once the image is whole again Play plays it.
+TEST_F(DiscImage, AnImageCutOrDeletedWhileItPlays)
+{
+    struct Case {
+        const char *name;
+        double keep;      // the part of the image left, or < 0: the file deleted
+        const char *line; // the line on the video area, or nullptr: plays on into chapter 2
+    };
+    const Case cases[] = {
+        {"cut after its first third", 1.0 / 3, "The disc was removed or can no longer be read"},
+        {"cut to nothing", 0.0, "The disc was removed or can no longer be read"},
+        {"deleted", -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString image = makeImage();
+        if (image.isEmpty())
+            GTEST_SKIP() << "genisoimage is not installed (scripts/setup installs it)";
+        playWhole(image);
+        if (c.keep < 0)
+            ASSERT_TRUE(QFile::remove(image));
+        else
+            ASSERT_TRUE(QFile::resize(image, qint64(double(QFileInfo(image).size()) * c.keep) / 2048 * 2048));
+        if (c.line) {
+            EXPECT_TRUE(eventually([&] { return control->errorLine() == QLatin1String(c.line); }))
+                << control->errorLine().toStdString();
+        } else {
+            EXPECT_TRUE(eventually([&] { return playing(1, 2); })) << "the title plays on";
+            EXPECT_TRUE(control->errorLine().isEmpty()) << control->errorLine().toStdString();
+        }
+        control->Stop();
+        EXPECT_EQ(control->engine(), nullptr);
+        // Whole again, it plays from the start.
+        QFile::remove(image);
+        ASSERT_EQ(makeImage(), image);
+        playWhole(image);
+        control->Stop();
+    }
+}
+
 } // namespace
