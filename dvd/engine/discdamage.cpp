@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <csignal>
 
 namespace engine {
 
@@ -89,6 +90,11 @@ QString damagedIfo(const QString &directory, int titleSet)
             return ifoName(set);
     }
     return {};
+}
+
+bool endedFromOutside(int signal)
+{
+    return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP || signal == SIGQUIT;
 }
 
 QString readerFailureMessage(const QString &directory, bool opened, const NavSnapshot &last, int ifoBeingRead)

@@ -28,4 +28,12 @@ QString readerFailureMessage(const QString &directory, bool opened, const NavSna
 
 inline QString vanishedMessage() { return QStringLiteral("The disc was removed or can no longer be read"); }
 
+// The reader ended by a signal sent from outside: SIGKILL (the kernel's out-of-memory killer, a
+// kill by hand) or a quit signal. No fault of a library raises these, so the disc is not blamed.
+bool endedFromOutside(int signal);
+inline QString endedFromOutsideMessage()
+{
+    return QStringLiteral("The disc reader was ended from outside the player (out of memory, or killed); press Play to go on");
+}
+
 } // namespace engine

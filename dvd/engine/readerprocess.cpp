@@ -280,7 +280,9 @@ void ReaderProcess::ended()
         std::lock_guard lock(m_historyMutex);
         last = m_history.published();
     }
-    const QString text = readerFailureMessage(m_directory, opened, last, m_shared->ifoBeingRead.load(std::memory_order_acquire));
+    const bool killed = info.si_code == CLD_KILLED && endedFromOutside(info.si_status);
+    const QString text = killed ? endedFromOutsideMessage()
+                                : readerFailureMessage(m_directory, opened, last, m_shared->ifoBeingRead.load(std::memory_order_acquire));
     toOutput([&](NavOutput &output) { output.onStopped(text); });
 }
 
