@@ -7,6 +7,7 @@
 #include "app/standardstreams.h"
 #include "dir/dirdialog.h"
 #include "platform/dialogs.h"
+#include "platform/displaylost.h"
 #include "platform/errorreport.h"
 #include "platform/exithook.h"
 #include "platform/fonts.h"
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    platform::watchForTheDisplayLost();
     QApplication app(argc, argv);
     // Qt has taken its own options out of the arguments by now.
     const CommandLine commandLine = readCommandLine(app.arguments().mid(1));

@@ -49,6 +49,11 @@ ExitHook::ExitHook(std::function<void()> action)
     armed = Armed{std::move(action), std::this_thread::get_id()};
 }
 
+void ExitHook::runNow()
+{
+    runArmedAction();
+}
+
 ExitHook::~ExitHook()
 {
     std::lock_guard lock(armedMutex);

@@ -15,6 +15,9 @@ class ExitHook {
 public:
     explicit ExitHook(std::function<void()> action);
     ~ExitHook(); // disarms: a later exit() runs nothing
+    // Runs the armed action now, as exit() would (once, and only on the thread that armed it),
+    // for a program about to end without exit handlers.
+    static void runNow();
     ExitHook(const ExitHook &) = delete;
     ExitHook &operator=(const ExitHook &) = delete;
 };
