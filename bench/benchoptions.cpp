@@ -10,7 +10,7 @@ namespace {
 constexpr const char *Usage =
     "usage: cordalune-bench --dir PATH_TO_VIDEO_TS [--title N] [--mode decode|realtime] [--seconds S]\n"
     "                       [--display] [--osd none|idle|message] [--volume PERCENT] [--speed RATE] [--no-chapter-jumps] [--jumps N]\n"
-    "                       [--deinterlace field|frame] [--deinterlacer bwdif|yadif] [--trace]";
+    "                       [--deinterlace field|frame] [--deinterlacer bwdif|libavfilter-bwdif|yadif] [--trace]";
 
 bool toNumber(const char *text, double &out)
 {
@@ -74,6 +74,8 @@ std::optional<Options> parseOptions(int argc, char **argv, std::string &error)
                 options.deinterlacing.filter = engine::Deinterlacer::Filter::Bwdif;
             else if (filter == "yadif")
                 options.deinterlacing.filter = engine::Deinterlacer::Filter::Yadif;
+            else if (filter == "libavfilter-bwdif")
+                options.deinterlacing.filter = engine::Deinterlacer::Filter::LibavfilterBwdif;
             else {
                 error = "unknown --deinterlacer '" + std::string(filter) + "'\n" + Usage;
                 return std::nullopt;

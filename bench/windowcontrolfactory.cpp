@@ -1,7 +1,7 @@
 // cordalune-window-bench: the program itself, hosting its control with the deinterlacing the
 // window benchmark asks for (bench/window-compare), CORDALUNE_DEINTERLACE=field|frame and
-// CORDALUNE_DEINTERLACER=bwdif|yadif in the environment. The program proper reads neither: it
-// always shows a picture per field with bwdif.
+// CORDALUNE_DEINTERLACER=bwdif|libavfilter-bwdif|yadif in the environment. The program proper
+// reads neither: it always shows a picture per field with bwdif.
 
 #include "app/controlfactory.h"
 
@@ -14,8 +14,11 @@ engine::Deinterlacer::Settings deinterlacingFromEnvironment()
     engine::Deinterlacer::Settings settings;
     if (qgetenv("CORDALUNE_DEINTERLACE") == "frame")
         settings.rate = engine::Deinterlacer::Rate::Frame;
-    if (qgetenv("CORDALUNE_DEINTERLACER") == "yadif")
+    const QByteArray filter = qgetenv("CORDALUNE_DEINTERLACER");
+    if (filter == "yadif")
         settings.filter = engine::Deinterlacer::Filter::Yadif;
+    else if (filter == "libavfilter-bwdif")
+        settings.filter = engine::Deinterlacer::Filter::LibavfilterBwdif;
     return settings;
 }
 

@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -36,6 +37,10 @@ struct SwrContextDeleter {
 struct AvFilterGraphDeleter {
     void operator()(AVFilterGraph *graph) const { avfilter_graph_free(&graph); }
 };
+// The pool goes once its last buffer is given back.
+struct AvBufferPoolDeleter {
+    void operator()(AVBufferPool *pool) const { av_buffer_pool_uninit(&pool); }
+};
 
 using AvFramePtr = std::unique_ptr<AVFrame, AvFrameDeleter>;
 using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketDeleter>;
@@ -44,6 +49,7 @@ using AvParserPtr = std::unique_ptr<AVCodecParserContext, AvParserDeleter>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
 using AvFilterGraphPtr = std::unique_ptr<AVFilterGraph, AvFilterGraphDeleter>;
+using AvBufferPoolPtr = std::unique_ptr<AVBufferPool, AvBufferPoolDeleter>;
 
 // FFmpeg's own text for an error code.
 inline QString avErrorText(int code)

@@ -16,6 +16,10 @@ bool Deinterlacer::configure(const AVFrame *frame)
     m_width = frame->width;
     m_height = frame->height;
     m_format = frame->format;
+    if (m_settings.filter == Filter::Bwdif && bwdif::hasAvx2() && BwdifFilter::takes(frame)) {
+        m_own.emplace(m_settings.rate == Rate::Field);
+        return true;
+    }
     m_graph.reset(avfilter_graph_alloc());
     if (!m_graph)
         return false;
@@ -42,6 +46,7 @@ bool Deinterlacer::configure(const AVFrame *frame)
 
 void Deinterlacer::reset()
 {
+    m_own.reset();
     m_graph.reset();
     m_source = m_sink = nullptr;
     m_width = m_height = 0;
@@ -52,12 +57,16 @@ void Deinterlacer::reset()
 void Deinterlacer::process(AVFrame *frame, const Output &out)
 {
     if (frame->width != m_width || frame->height != m_height || frame->format != m_format) {
-        if (m_graph)
+        if (m_graph || m_own)
             finish(out);
         m_failed = !configure(frame);
         m_width = frame->width;
         m_height = frame->height;
         m_format = frame->format;
+    }
+    if (m_own) {
+        m_own->process(frame, out);
+        return;
     }
     if (m_failed || !m_graph) {
         out(frame);
@@ -72,6 +81,8 @@ void Deinterlacer::process(AVFrame *frame, const Output &out)
 
 void Deinterlacer::finish(const Output &out)
 {
+    if (m_own)
+        m_own->finish(out);
     if (m_graph && m_source && av_buffersrc_add_frame_flags(m_source, nullptr, 0) >= 0)
         drain(out);
     reset();

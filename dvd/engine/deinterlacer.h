@@ -1,6 +1,8 @@
 #pragma once
-// Deinterlacer: a libavfilter graph (buffer -> bwdif -> buffersink) that turns interlaced
-// pictures into progressive ones and passes progressive pictures through. At Rate::Field an
+// Deinterlacer: turns interlaced pictures into progressive ones and passes progressive pictures
+// through, with bwdif: our own (BwdifFilter) where the CPU has AVX2 and the picture is 8-bit
+// planar, else libavfilter's (a graph buffer -> bwdif -> buffersink, with its SSSE3 line; the
+// two give the same pixels). At Rate::Field an
 // interlaced picture gives two, one per field (the motion of video shot for television); film
 // (progressive or soft-telecined pictures) stays at its own rate either way. bwdif keeps one
 // picture back; finish() lets it go (before a still). Rebuilt when the picture format changes.
@@ -8,8 +10,10 @@
 // with bwdif; the benchmarks ask for the others (cordalune-bench --deinterlace, --deinterlacer).
 
 #include "dvd/engine/avptr.h"
+#include "dvd/engine/bwdiffilter.h"
 
 #include <functional>
+#include <optional>
 
 namespace engine {
 
@@ -17,8 +21,9 @@ class Deinterlacer {
 public:
     using Output = std::function<void(AVFrame *)>;
     enum class Rate { Frame, Field };
-    // yadif (the same options) only for measuring against players that have no bwdif.
-    enum class Filter { Bwdif, Yadif };
+    // yadif (the same options) only for measuring against players that have no bwdif;
+    // LibavfilterBwdif, libavfilter's bwdif always, for measuring and checking ours.
+    enum class Filter { Bwdif, Yadif, LibavfilterBwdif };
 
     struct Settings {
         // A picture per field is the motion interlaced video was shot with; the window job
@@ -41,6 +46,7 @@ private:
     void drain(const Output &out);
 
     const Settings m_settings;
+    std::optional<BwdifFilter> m_own; // in use instead of the graph
     AvFilterGraphPtr m_graph;
     AVFilterContext *m_source = nullptr; // owned by m_graph
     AVFilterContext *m_sink = nullptr;   // owned by m_graph
