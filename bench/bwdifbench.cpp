@@ -1,4 +1,5 @@
-// bwdif per picture and per line, on the same data: our filter (AVX2 main line, and scalar)
+// bwdif per picture and per line, on the same data: our filter (AVX-512BW, AVX2 and scalar
+// main lines; a kernel the CPU lacks runs as the next narrower one)
 // beside libavfilter's bwdif with its own fastest lines (SSSE3 on x86) and with its C lines
 // (CPU flags forced off). One 720x576 4:2:0 interlaced picture of noise in, both its fields out
 // (the program's field rate); the line: one 720-pixel main line. Google Benchmark; one thread.
@@ -89,11 +90,13 @@ void line(benchmark::State &state, Kernel kernel)
     }
 }
 
-BENCHMARK_CAPTURE(ours, Avx2, Kernel::Widest)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ours, Avx512, Kernel::Avx512)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ours, Avx2, Kernel::Avx2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ours, Scalar, Kernel::Scalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(libavfilter, OwnFastest, -1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(libavfilter, C, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(line, Avx2, Kernel::Widest)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(line, Avx512, Kernel::Avx512)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(line, Avx2, Kernel::Avx2)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(line, Scalar, Kernel::Scalar)->Unit(benchmark::kNanosecond);
 
 } // namespace
