@@ -60,7 +60,10 @@ std::int64_t fromHalves(std::int64_t halves) { return av_rescale_q(halves, AVRat
 
 } // namespace
 
-BwdifFilter::BwdifFilter(bool fieldRate, bwdif::Kernel kernel) : m_fieldRate(fieldRate), m_mainLine(bwdif::mainLine(kernel)) {}
+BwdifFilter::BwdifFilter(bool fieldRate, bwdif::Kernel kernel)
+    : m_fieldRate(fieldRate), m_mainLine(bwdif::mainLine(kernel)), m_edgeLine(bwdif::edgeLine(kernel))
+{
+}
 
 BwdifFilter::~BwdifFilter() = default;
 
@@ -168,7 +171,7 @@ void BwdifFilter::filterPlanes(AVFrame *dst, bool parity, bool tff)
             if (m_run == Run::Intra)
                 bwdif::intraLine(out, cur, w, below, above, y + 3 < h ? 3 * s : -s, y > 2 ? -3 * s : s);
             else if (y < 4 || y + 5 > h)
-                bwdif::edgeLine(out, prev, cur, next, w, below, above, s, lineParity, y >= 2 && y + 3 <= h);
+                m_edgeLine(out, prev, cur, next, w, below, above, s, lineParity, y >= 2 && y + 3 <= h);
             else
                 m_mainLine(out, prev, cur, next, w, s, lineParity);
         }

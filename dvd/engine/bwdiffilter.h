@@ -1,6 +1,6 @@
 #pragma once
 // BwdifFilter: bwdif on 8-bit planar pictures, our own, with the line filters of bwdifline.h
-// (the AVX2 main line where the CPU has it). It gives what FFmpeg's bwdif filter (mode
+// (the AVX2 or AVX-512BW lines where the CPU has them). It gives what FFmpeg's bwdif filter (mode
 // send_field or send_frame, parity auto, deint interlaced) gives for the same pictures: the same
 // pictures, times and pixels; the tests compare the two. A picture not flagged interlaced passes
 // through as a reference, unchanged. One picture is held back (the next one is needed); finish()
@@ -47,6 +47,7 @@ private:
 
     const bool m_fieldRate;
     const bwdif::MainLine m_mainLine;
+    const bwdif::EdgeLine m_edgeLine;
     AvFramePtr m_prev, m_cur, m_next;
     bool m_secondPending = false;
     Run m_run = Run::Normal;

@@ -79,7 +79,7 @@ void mainLineScalar(std::uint8_t *dst, const std::uint8_t *prev, const std::uint
     }
 }
 
-void edgeLine(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
+void edgeLineScalar(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
               std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity, bool spatial)
 {
     const std::uint8_t *prev2 = parity ? prev : cur;
@@ -133,6 +133,18 @@ MainLine mainLine(Kernel kernel)
 #endif
     (void)kernel;
     return mainLineScalar;
+}
+
+EdgeLine edgeLine(Kernel kernel)
+{
+#if defined(CORDALUNE_BWDIF_SIMD)
+    if ((kernel == Kernel::Widest || kernel == Kernel::Avx512) && hasAvx512())
+        return edgeLineAvx512;
+    if (kernel != Kernel::Scalar && hasAvx2())
+        return edgeLineAvx2;
+#endif
+    (void)kernel;
+    return edgeLineScalar;
 }
 
 } // namespace engine::bwdif

@@ -10,7 +10,7 @@
 //     there: the mean of the lines above and below, limited (the check only where `spatial`);
 //   intra line: the first picture of a run, which has nothing before it: spatial only.
 // Written to give exactly what FFmpeg's C filter gives on every pixel (the tests compare them);
-// the main line has AVX2 and AVX-512BW versions (bwdiflinesimd.h), chosen at run time.
+// the main and edge lines have AVX2 and AVX-512BW versions (bwdiflinesimd.h), chosen at run time.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,8 +30,15 @@ void mainLineAvx512(std::uint8_t *dst, const std::uint8_t *prev, const std::uint
 
 // `below` and `above`: where the lines next to the missing one are, in bytes (at the plane's
 // first or last line, the one that is there stands for both).
-void edgeLine(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
-              std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity, bool spatial);
+using EdgeLine = void (*)(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next,
+                          int width, std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity,
+                          bool spatial);
+void edgeLineScalar(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
+                    std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity, bool spatial);
+void edgeLineAvx2(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
+                  std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity, bool spatial);
+void edgeLineAvx512(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
+                    std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity, bool spatial);
 // `below3`, `above3`: the lines three away, or what stands for them near the plane's ends.
 void intraLine(std::uint8_t *dst, const std::uint8_t *cur, int width, std::ptrdiff_t below, std::ptrdiff_t above,
                std::ptrdiff_t below3, std::ptrdiff_t above3);
@@ -40,6 +47,7 @@ enum class Kernel { Scalar, Avx2, Avx512, Widest };
 // The main line for `kernel` where this CPU has it, else the next narrower one (Widest: the
 // widest it has).
 MainLine mainLine(Kernel kernel);
+EdgeLine edgeLine(Kernel kernel);
 bool hasAvx2();
 bool hasAvx512();
 

@@ -1,4 +1,4 @@
-// bwdif's main line for CPUs with AVX2 (this file is compiled with -mavx2).
+// bwdif's main and edge lines for CPUs with AVX2 (this file is compiled with -mavx2).
 #include "dvd/engine/bwdiflinesimd.h"
 
 namespace engine::bwdif {
@@ -7,6 +7,12 @@ void mainLineAvx2(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_
                   int width, std::ptrdiff_t stride, bool parity)
 {
     simd::mainLine(dst, prev, cur, next, width, stride, parity);
+}
+
+void edgeLineAvx2(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
+                  std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity, bool spatial)
+{
+    simd::edgeLine(dst, prev, cur, next, width, below, above, stride, parity, spatial);
 }
 
 } // namespace engine::bwdif

@@ -1,5 +1,5 @@
 #pragma once
-// bwdif's main line in SIMD, written once over a small set of vector operations and included by
+// bwdif's main and edge lines in SIMD, written once over a small set of vector operations and included by
 // the file compiled for each instruction set (bwdifline_avx2.cpp: sixteen pixels a step,
 // bwdifline_avx512.cpp: thirty-two). Pixels in 16-bit lanes; the two filters' sums, which need
 // more than 16 bits, in 32-bit lanes by pmaddwd on pairs of sums. The same arithmetic as
@@ -83,38 +83,64 @@ struct Pairs {
     Pairs(V a, V b) : low(Ops::unpacklo(a, b)), high(Ops::unpackhi(a, b)) {}
 };
 
+// What the main and edge lines share (as Column in bwdifline.cpp): the lines above and below,
+// the temporal mean, and the bound the temporal differences set.
+struct Column {
+    V c, e, d, sum0, tdiff0, diff;
+    Ops::Mask still; // nothing moves: d is the answer
+
+    Column(const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, const std::uint8_t *prev2,
+           const std::uint8_t *next2, std::ptrdiff_t below, std::ptrdiff_t above)
+    {
+        using O = Ops;
+        c = O::load(cur + above);
+        e = O::load(cur + below);
+        const V p20 = O::load(prev2), n20 = O::load(next2);
+        sum0 = O::add(p20, n20);
+        d = O::half(sum0);
+        tdiff0 = O::abs(O::sub(p20, n20));
+        const V tdiff1 = O::half(O::add(O::abs(O::sub(O::load(prev + above), c)), O::abs(O::sub(O::load(prev + below), e))));
+        const V tdiff2 = O::half(O::add(O::abs(O::sub(O::load(next + above), c)), O::abs(O::sub(O::load(next + below), e))));
+        diff = O::max(O::max(O::half(tdiff0), tdiff1), tdiff2);
+        still = O::isZero(diff);
+    }
+
+    // The spatial check; `above2` and `below2` the sums of the two pictures' lines two away.
+    void spatialCheck(V above2, V below2)
+    {
+        using O = Ops;
+        const V b = O::sub(O::half(above2), c);
+        const V f = O::sub(O::half(below2), e);
+        const V dc = O::sub(d, c), de = O::sub(d, e);
+        const V most = O::max(O::max(de, dc), O::min(b, f));
+        const V least = O::min(O::min(de, dc), O::max(b, f));
+        diff = O::max(O::max(diff, least), O::sub(O::zero(), most));
+    }
+
+    void store(std::uint8_t *dst, V value) const
+    {
+        using O = Ops;
+        value = O::min(O::max(value, O::sub(d, diff)), O::add(d, diff));
+        O::storeBytes(dst, O::select(still, value, d)); // the byte conversion saturates: the clip to 0..255
+    }
+};
+
 inline void step(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next,
                  const std::uint8_t *prev2, const std::uint8_t *next2, std::ptrdiff_t s)
 {
     using O = Ops;
-    const V c = O::load(cur - s);
-    const V e = O::load(cur + s);
-    const V p20 = O::load(prev2), n20 = O::load(next2);
-    const V sum0 = O::add(p20, n20);
-    const V d = O::half(sum0);
-    const V tdiff0 = O::abs(O::sub(p20, n20));
-    const V tdiff1 = O::half(O::add(O::abs(O::sub(O::load(prev - s), c)), O::abs(O::sub(O::load(prev + s), e))));
-    const V tdiff2 = O::half(O::add(O::abs(O::sub(O::load(next - s), c)), O::abs(O::sub(O::load(next + s), e))));
-    V diff = O::max(O::max(O::half(tdiff0), tdiff1), tdiff2);
-    const O::Mask still = O::isZero(diff);
-
-    // The spatial check.
+    Column col(prev, cur, next, prev2, next2, s, -s);
     const V above2 = O::add(O::load(prev2 - 2 * s), O::load(next2 - 2 * s));
     const V below2 = O::add(O::load(prev2 + 2 * s), O::load(next2 + 2 * s));
-    const V b = O::sub(O::half(above2), c);
-    const V f = O::sub(O::half(below2), e);
-    const V dc = O::sub(d, c), de = O::sub(d, e);
-    const V most = O::max(O::max(de, dc), O::min(b, f));
-    const V least = O::min(O::min(de, dc), O::max(b, f));
-    diff = O::max(O::max(diff, least), O::sub(O::zero(), most));
+    col.spatialCheck(above2, below2);
 
     // Both interpolations; the temporal one where the field's lines differ more than the
     // pictures around it do.
     const V sum2 = O::add(above2, below2);
     const V sum4 = O::add(O::add(O::load(prev2 - 4 * s), O::load(next2 - 4 * s)), O::add(O::load(prev2 + 4 * s), O::load(next2 + 4 * s)));
-    const V ce = O::add(c, e);
+    const V ce = O::add(col.c, col.e);
     const V far = O::add(O::load(cur - 3 * s), O::load(cur + 3 * s));
-    const Pairs near(ce, far), band(sum0, sum2), outer(sum4, O::zero());
+    const Pairs near(ce, far), band(col.sum0, sum2), outer(sum4, O::zero());
     const V spatial0 = O::pairs(5077, -981), low0 = O::pairs(4309, -213), high01 = O::pairs(5570, -3801), high2 = O::pairs(1016, 0);
     const auto temporalHalf = [&](V bandPair, V outerPair, V nearPair) {
         const V high = O::add32(O::madd(bandPair, high01), O::madd(outerPair, high2));
@@ -122,30 +148,55 @@ inline void step(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t
     };
     const V temporal = O::pack32(temporalHalf(band.low, outer.low, near.low), temporalHalf(band.high, outer.high, near.high));
     const V spatial = O::pack32(O::shift32<13>(O::madd(near.low, spatial0)), O::shift32<13>(O::madd(near.high, spatial0)));
-    V value = O::select(O::greater(O::abs(O::sub(c, e)), tdiff0), spatial, temporal);
-    value = O::min(O::max(value, O::sub(d, diff)), O::add(d, diff));
-    O::storeBytes(dst, O::select(still, value, d)); // the byte conversion saturates: the clip to 0..255
+    col.store(dst, O::select(O::greater(O::abs(O::sub(col.c, col.e)), col.tdiff0), spatial, temporal));
+}
+
+inline void edgeStep(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next,
+                     const std::uint8_t *prev2, const std::uint8_t *next2, std::ptrdiff_t below, std::ptrdiff_t above,
+                     std::ptrdiff_t s, bool spatial)
+{
+    using O = Ops;
+    Column col(prev, cur, next, prev2, next2, below, above);
+    if (spatial)
+        col.spatialCheck(O::add(O::load(prev2 - 2 * s), O::load(next2 - 2 * s)), O::add(O::load(prev2 + 2 * s), O::load(next2 + 2 * s)));
+    col.store(dst, O::half(O::add(col.c, col.e)));
+}
+
+// Calls `at(x)` for steps covering [0, width): the last one ends at the row's end (the columns
+// it does again come out the same, and nothing past the row is read or written).
+template <typename At>
+void eachStep(int width, At at)
+{
+    constexpr int Step = Ops::Step;
+    int x = 0;
+    for (; x + Step <= width; x += Step)
+        at(x);
+    if (x < width)
+        at(width - Step);
 }
 
 inline void mainLine(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
                      std::ptrdiff_t stride, bool parity)
 {
-    constexpr int Step = Ops::Step;
-    if (width < Step) {
+    if (width < Ops::Step) {
         mainLineScalar(dst, prev, cur, next, width, stride, parity);
         return;
     }
     const std::uint8_t *prev2 = parity ? prev : cur;
     const std::uint8_t *next2 = parity ? cur : next;
-    int x = 0;
-    for (; x + Step <= width; x += Step)
-        step(dst + x, prev + x, cur + x, next + x, prev2 + x, next2 + x, stride);
-    // The rest as one more step ending at the row's end: the columns it does again come out the
-    // same, and nothing past the row is read or written.
-    if (x < width) {
-        x = width - Step;
-        step(dst + x, prev + x, cur + x, next + x, prev2 + x, next2 + x, stride);
+    eachStep(width, [&](int x) { step(dst + x, prev + x, cur + x, next + x, prev2 + x, next2 + x, stride); });
+}
+
+inline void edgeLine(std::uint8_t *dst, const std::uint8_t *prev, const std::uint8_t *cur, const std::uint8_t *next, int width,
+                     std::ptrdiff_t below, std::ptrdiff_t above, std::ptrdiff_t stride, bool parity, bool spatial)
+{
+    if (width < Ops::Step) {
+        edgeLineScalar(dst, prev, cur, next, width, below, above, stride, parity, spatial);
+        return;
     }
+    const std::uint8_t *prev2 = parity ? prev : cur;
+    const std::uint8_t *next2 = parity ? cur : next;
+    eachStep(width, [&](int x) { edgeStep(dst + x, prev + x, cur + x, next + x, prev2 + x, next2 + x, below, above, stride, spatial); });
 }
 
 } // namespace

@@ -62,14 +62,16 @@ std::vector<std::pair<Kernel, const char *>> vectorKernels()
     return kernels;
 }
 
-TEST(BwdifLine, VectorLinesGiveTheScalarLinesPixels)
+TEST(BwdifLine, VectorMainAndEdgeLinesGiveTheScalarLinesPixels)
 {
     if (vectorKernels().empty())
         GTEST_SKIP() << "no AVX2 on this CPU";
     std::mt19937 random(7);
     for (const auto &[kernel, kernelName] : vectorKernels()) {
         const engine::bwdif::MainLine vector = engine::bwdif::mainLine(kernel);
+        const engine::bwdif::EdgeLine edge = engine::bwdif::edgeLine(kernel);
         ASSERT_NE(vector, engine::bwdif::mainLine(Kernel::Scalar)) << kernelName;
+        ASSERT_NE(edge, engine::bwdif::edgeLine(Kernel::Scalar)) << kernelName;
         for (const int width : {1, 3, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 360, 361, 720, 722}) {
             for (const Pattern pattern : {Pattern::Noise, Pattern::Extremes, Pattern::Fields, Pattern::Flat, Pattern::Ramp}) {
                 for (const bool parity : {false, true}) {
@@ -85,6 +87,18 @@ TEST(BwdifLine, VectorLinesGiveTheScalarLinesPixels)
                     engine::bwdif::mainLineScalar(expected.data(), line(0), line(1), line(2), width, width, parity);
                     vector(actual.data(), line(0), line(1), line(2), width, width, parity);
                     EXPECT_EQ(actual, expected) << kernelName << ", width " << width << ", " << name(pattern) << ", parity " << parity;
+                    // The edge line: between two lines, and at a plane's first and last line
+                    // (the one line there stands for both), with and without the spatial check.
+                    const std::ptrdiff_t s = width;
+                    for (const auto &[below, above] : {std::pair{s, -s}, std::pair{s, s}, std::pair{-s, -s}}) {
+                        for (const bool spatial : {false, true}) {
+                            engine::bwdif::edgeLineScalar(expected.data(), line(0), line(1), line(2), width, below, above, s, parity, spatial);
+                            edge(actual.data(), line(0), line(1), line(2), width, below, above, s, parity, spatial);
+                            EXPECT_EQ(actual, expected) << kernelName << " edge, width " << width << ", " << name(pattern)
+                                                        << ", parity " << parity << ", below " << below << ", above " << above
+                                                        << ", spatial " << spatial;
+                        }
+                    }
                 }
             }
         }
