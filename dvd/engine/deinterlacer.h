@@ -2,9 +2,9 @@
 // Deinterlacer: turns interlaced pictures into progressive ones and passes progressive pictures
 // through, with bwdif: our own (BwdifFilter) where the CPU has AVX2 and the picture is 8-bit
 // planar, else libavfilter's (a graph buffer -> bwdif -> buffersink, with its SSSE3 line; the
-// two give the same pixels). At Rate::Field an
-// interlaced picture gives two, one per field (the motion of video shot for television); film
-// (progressive or soft-telecined pictures) stays at its own rate either way. bwdif keeps one
+// two give the same pixels). At Rate::Field an interlaced picture gives two, one per field (the
+// motion of video shot for television); film (progressive or soft-telecined pictures) stays at
+// its own rate either way. bwdif keeps one
 // picture back; finish() lets it go (before a still). Rebuilt when the picture format changes.
 // Owned and used by the video decoder thread only. The program always plays a picture per field
 // with bwdif; the benchmarks ask for the others (cordalune-bench --deinterlace, --deinterlacer).
