@@ -11,13 +11,11 @@ import os
 import struct
 import sys
 
+import seedfolders
+
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    fixtures, out = sys.argv[1], sys.argv[2]
-    os.makedirs(out, exist_ok=True)
+    fixtures, out = seedfolders.arguments(__doc__)
     made = 0
     for root, _dirs, files in sorted(os.walk(fixtures)):
         if "VIDEO_TS.IFO" not in files or "VTS_01_0.IFO" not in files:

@@ -11,6 +11,8 @@ starts from every branch of the parser.
 import os
 import sys
 
+import seedfolders
+
 SECTOR = 2048
 PER_KIND = 3
 
@@ -33,30 +35,20 @@ def kind_of(sector):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    fixtures, out = sys.argv[1], sys.argv[2]
-    os.makedirs(out, exist_ok=True)
+    fixtures, out = seedfolders.arguments(__doc__)
     taken = {}
-    for name in sorted(os.listdir(fixtures)):
-        folder = os.path.join(fixtures, name, "VIDEO_TS")
-        if not os.path.isdir(folder):
-            continue
-        for vob in sorted(f for f in os.listdir(folder) if f.upper().endswith(".VOB")):
-            with open(os.path.join(folder, vob), "rb") as f:
-                data = f.read()
-            for s in range(len(data) // SECTOR):
-                sector = data[s * SECTOR:(s + 1) * SECTOR]
-                kind = kind_of(sector)
-                if taken.get(kind, 0) >= PER_KIND:
-                    continue
-                taken[kind] = taken.get(kind, 0) + 1
-                base = f"{name}-{vob}-{s}-{kind}"
-                with open(os.path.join(out, base), "wb") as f:
-                    f.write(sector)
-                with open(os.path.join(out, base + "-run4"), "wb") as f:
-                    f.write(data[s * SECTOR:(s + 4) * SECTOR])
+    for name, vob, data in seedfolders.fixture_vobs(fixtures):
+        for s in range(len(data) // SECTOR):
+            sector = data[s * SECTOR:(s + 1) * SECTOR]
+            kind = kind_of(sector)
+            if taken.get(kind, 0) >= PER_KIND:
+                continue
+            taken[kind] = taken.get(kind, 0) + 1
+            base = f"{name}-{vob}-{s}-{kind}"
+            with open(os.path.join(out, base), "wb") as f:
+                f.write(sector)
+            with open(os.path.join(out, base + "-run4"), "wb") as f:
+                f.write(data[s * SECTOR:(s + 4) * SECTOR])
     print(f"{sum(taken.values()) * 2} seeds: " + ", ".join(f"{k} {v}" for k, v in sorted(taken.items())))
     return 0
 

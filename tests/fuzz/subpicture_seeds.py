@@ -12,6 +12,8 @@ import hashlib
 import os
 import sys
 
+import seedfolders
+
 SECTOR = 2048
 
 
@@ -33,31 +35,21 @@ def payloads(data):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    fixtures, out = sys.argv[1], sys.argv[2]
-    os.makedirs(out, exist_ok=True)
+    fixtures, out = seedfolders.arguments(__doc__)
     seen = set()
-    for name in sorted(os.listdir(fixtures)):
-        folder = os.path.join(fixtures, name, "VIDEO_TS")
-        if not os.path.isdir(folder):
-            continue
-        for vob in sorted(f for f in os.listdir(folder) if f.upper().endswith(".VOB")):
-            with open(os.path.join(folder, vob), "rb") as f:
-                data = f.read()
-            pending = {}
-            for stream, chunk in payloads(data):
-                unit = pending.get(stream, b"") + chunk
-                if len(unit) >= 2 and len(unit) >= int.from_bytes(unit[:2], "big"):
-                    size = int.from_bytes(unit[:2], "big")
-                    whole, unit = unit[:size], b""
-                    digest = hashlib.sha1(whole).hexdigest()[:12]
-                    if size > 4 and digest not in seen:
-                        seen.add(digest)
-                        with open(os.path.join(out, f"{name}-{vob}-{stream:02x}-{digest}"), "wb") as f:
-                            f.write(bytes([0x35]) + whole)
-                pending[stream] = unit
+    for name, vob, data in seedfolders.fixture_vobs(fixtures):
+        pending = {}
+        for stream, chunk in payloads(data):
+            unit = pending.get(stream, b"") + chunk
+            if len(unit) >= 2 and len(unit) >= int.from_bytes(unit[:2], "big"):
+                size = int.from_bytes(unit[:2], "big")
+                whole, unit = unit[:size], b""
+                digest = hashlib.sha1(whole).hexdigest()[:12]
+                if size > 4 and digest not in seen:
+                    seen.add(digest)
+                    with open(os.path.join(out, f"{name}-{vob}-{stream:02x}-{digest}"), "wb") as f:
+                        f.write(bytes([0x35]) + whole)
+            pending[stream] = unit
     print(f"{len(seen)} units")
     return 0
 
