@@ -208,6 +208,15 @@ int IniFile::readInteger(const QString &section, const QString &key, int default
     return parseProfileInteger(readString(section, key, QString())).value_or(defaultValue);
 }
 
+std::vector<std::optional<QString>> IniFile::readStrings(const QString &section, const QStringList &keys) const
+{
+    const UnixFd fd = openForScan(path_);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::vector<std::optional<QString>>(std::size_t(keys.size()));
+    return readIniKeys(fd.get(), section, keys);
+}
+
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
     if (const auto reason = unstorableReason(section, key, value))

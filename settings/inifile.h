@@ -17,8 +17,10 @@
 // read nor replaced.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 class SettingsError : public std::runtime_error {
 public:
@@ -42,6 +44,9 @@ public:
 
     QString readString(const QString &section, const QString &key, const QString &defaultValue) const;
     int readInteger(const QString &section, const QString &key, int defaultValue) const;
+    // The values of `keys` in `section` as readString gives each (nothing where it would give the
+    // default), from one reading of the file: for a section of many keys read together.
+    std::vector<std::optional<QString>> readStrings(const QString &section, const QStringList &keys) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);

@@ -60,3 +60,36 @@ IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key)
     }
     return where;
 }
+
+std::vector<std::optional<QString>> readIniKeys(int fd, const QString &section, const QStringList &keys)
+{
+    const WantedName wantedSection(section);
+    std::vector<WantedName> wantedKeys;
+    wantedKeys.reserve(std::size_t(keys.size()));
+    for (const QString &key : keys)
+        wantedKeys.emplace_back(key);
+    std::vector<std::optional<QString>> values(wantedKeys.size());
+    std::size_t missing = values.size();
+    LineReader reader(fd);
+    FileLine line;
+    bool inSection = false;
+    while (missing > 0 && reader.next(line)) {
+        if (line.overlong)
+            continue;
+        const IniLine parsed = classifyIniLine(line.content);
+        if (parsed.kind == IniLineKind::Section) {
+            if (inSection)
+                break;
+            inSection = wantedSection.matches(parsed.name);
+        } else if (parsed.kind == IniLineKind::Key && inSection) {
+            // Only a key's first line counts; a key asked for twice gets it twice.
+            for (std::size_t n = 0; n < wantedKeys.size(); ++n) {
+                if (values[n] || !wantedKeys[n].matches(parsed.name))
+                    continue;
+                values[n] = iniValueText(line.content.sliced(parsed.valueOffset));
+                --missing;
+            }
+        }
+    }
+    return values;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Finds where one key of one section lives in an INI file, reading it line by line.
+// Finds where one key of one section lives in an INI file, reading it line by line; or reads
+// several keys of one section in one pass.
 //
 // Only the first section with the wanted name counts, and in it only the first line of the wanted
 // key: later duplicates are never read or written. The scan stops as soon as the answer is known.
@@ -10,7 +11,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <optional>
+#include <vector>
 
 struct IniKeyLocation {
     TextEncoding encoding = TextEncoding::Utf8;
@@ -41,3 +45,8 @@ struct IniKeyLocation {
 
 // Reads `fd` from its start; does not own it.
 IniKeyLocation locateIniKey(int fd, const QString &section, const QString &key);
+
+// The text values (iniValueText) of `keys` in the first section named `section`, each as
+// locateIniKey would find it, or nothing; one pass over `fd` from its start, which stops at the
+// section's end or once every key is found. Does not own `fd`.
+std::vector<std::optional<QString>> readIniKeys(int fd, const QString &section, const QStringList &keys);

@@ -1,5 +1,7 @@
 #include "settings/resumestore.h"
 
+#include "settings/profileint.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <limits>
@@ -70,10 +72,15 @@ QString ResumeStore::format(const Slot &slot)
 ResumeStore ResumeStore::readFrom(const IniFile &file)
 {
     ResumeStore store;
-    const int volume = file.readInteger(Section, VolumeKey, DefaultVolume);
+    // The volume and every slot from one reading of the file.
+    QStringList keys{VolumeKey};
+    for (int n = 0; n < Capacity; ++n)
+        keys.append(keyOf(n));
+    const std::vector<std::optional<QString>> values = file.readStrings(Section, keys);
+    const int volume = parseProfileInteger(values[0].value_or(QString())).value_or(DefaultVolume);
     store.m_volume = std::clamp(volume, 0, 100);
     for (int n = 0; n < Capacity; ++n) {
-        const std::optional<Slot> slot = parse(file.readString(Section, keyOf(n), QString()));
+        const std::optional<Slot> slot = parse(values[std::size_t(n) + 1].value_or(QString()));
         if (!slot)
             continue;
         if (Slot *twin = store.slotOf(slot->disc)) {

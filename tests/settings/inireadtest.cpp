@@ -170,8 +170,90 @@ TEST_P(IniRead, GivesTheExpectedValue)
             << printable(c.file);
 }
 
+// The same lookup among others in one pass: the key, asked for twice, after one that no row has.
+TEST_P(IniRead, GivesTheSameValueAmongOtherKeysReadInOnePass)
+{
+    const ReadCase &c = GetParam();
+    TempIni ini;
+    ini.put(c.file);
+    const IniFile file(ini.path());
+    const QString section = QString::fromUtf8(c.section);
+    const QString key = QString::fromUtf8(c.key);
+    const std::vector<std::optional<QString>> values = file.readStrings(section, {QStringLiteral("NoSuchKey"), key, key});
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], std::nullopt);
+    const QString alone = file.readString(section, key, kDefault);
+    EXPECT_EQ(values[1].value_or(kDefault), alone) << printable(c.file);
+    EXPECT_EQ(values[2].value_or(kDefault), alone) << printable(c.file);
+    if (!c.integer) {
+        EXPECT_EQ(values[1].value_or(kDefault), c.text) << printable(c.file);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, IniRead, ::testing::ValuesIn(readCases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Several keys of one section read together: each as its own lookup would find it.
+struct ManyKeysCase {
+    const char *name;
+    QByteArray file;
+    std::vector<std::optional<QString>> values; // of Volume, Disc1, Disc2 in [Resume]
+};
+
+void PrintTo(const ManyKeysCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::vector<ManyKeysCase> manyKeysCases()
+{
+    const std::optional<QString> none;
+    const QByteArray overlong(2 << 20, 'x');
+    return {
+        {"AllThere", "[Resume]\nVolume=40\nDisc1=a\nDisc2=b\n", {"40", "a", "b"}},
+        {"InAnyOrder", "[Resume]\nDisc2=b\nVolume=40\nDisc1=a\n", {"40", "a", "b"}},
+        {"SomeMissing", "[Resume]\nDisc2=b\n", {none, none, "b"}},
+        {"NoSection", "[Form]\nVolume=40\nDisc1=a\n", {none, none, none}},
+        {"FirstLineOfEachKey", "[Resume]\nDisc1=a\nVolume=1\ndisc1=b\nDisc2=c\nVOLUME=2\n", {"1", "a", "c"}},
+        {"OnlyTheFirstSection", "[Resume]\nDisc1=a\n[Form]\nDisc2=x\n[resume]\nDisc2=b\nVolume=3\n", {none, "a", none}},
+        {"NotFromSectionsBefore", "Volume=9\n[Form]\nVolume=8\nDisc1=x\n[RESUME]\nDisc2=b\n", {none, none, "b"}},
+        {"OverlongLinesBetween", "[Resume]\nDisc1=a\n" + overlong + "\nDisc2=b\nVolume=" + overlong + "\n",
+         {none, "a", "b"}},
+        {"Utf16", utf16(u"[Resume]\r\nVolume=7\r\nDisc2=\"ディスク\"\r\n"), {"7", none, QStringLiteral("ディスク")}},
+    };
+}
+
+class IniReadManyKeys : public ::testing::TestWithParam<ManyKeysCase> {};
+
+TEST_P(IniReadManyKeys, EachAsItsOwnLookupFindsIt)
+{
+    const ManyKeysCase &c = GetParam();
+    TempIni ini;
+    ini.put(c.file);
+    const IniFile file(ini.path());
+    const QStringList keys{QStringLiteral("Volume"), QStringLiteral("Disc1"), QStringLiteral("Disc2")};
+    const std::vector<std::optional<QString>> values = file.readStrings(QStringLiteral("Resume"), keys);
+    ASSERT_EQ(values.size(), std::size_t(keys.size()));
+    for (qsizetype n = 0; n < keys.size(); ++n) {
+        EXPECT_EQ(values[std::size_t(n)], c.values[std::size_t(n)]) << keys[n].toStdString();
+        EXPECT_EQ(values[std::size_t(n)].value_or(kDefault), file.readString(QStringLiteral("Resume"), keys[n], kDefault))
+            << keys[n].toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IniReadManyKeys, ::testing::ValuesIn(manyKeysCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(IniReadFile, ManyKeysFromWhatIsNoFileAreNothing)
+{
+    TempIni ini;
+    const IniFile missing(ini.path());
+    EXPECT_EQ(missing.readStrings(QStringLiteral("Resume"), {QStringLiteral("Volume"), QStringLiteral("Disc1")}),
+              std::vector<std::optional<QString>>(2));
+    QDir().mkpath(ini.path()); // a directory in the file's place
+    EXPECT_EQ(missing.readStrings(QStringLiteral("Resume"), {QStringLiteral("Volume")}),
+              std::vector<std::optional<QString>>(1));
+}
 
 TEST(IniReadFile, MissingFileGivesDefaults)
 {
