@@ -31,36 +31,23 @@ start_xvfb "$work/" "${screen_w}x${screen_h}" || fail "Xvfb did not start"
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 
-start_openbox() { # start_openbox [ARGS...]
-  openbox "$@" >"$work/wm.log" 2>&1 &
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.05; done
-  # openbox announces itself before it manages windows, and a window mapped in between may
-  # never be managed: map small probe windows until one gets a frame.
-  local probe w managed=no
-  for _ in $(seq 20); do
-    xmessage -title wm-probe ready >/dev/null 2>&1 &
-    probe=$!
-    for _ in $(seq 40); do
-      w=$(xdotool search --name '^wm-probe$' 2>/dev/null | head -n1 || true)
-      if [ -n "$w" ] && xprop -id "$w" WM_STATE 2>/dev/null | grep -q Normal; then managed=yes; break; fi
-      sleep 0.05
-    done
-    kill "$probe" 2>/dev/null || true
-    wait "$probe" 2>/dev/null || true
-    [ "$managed" = yes ] && break
-  done
-  [ "$managed" = yes ] || { cat "$work/wm.log" "$work/xvfb.log" >&2; xwininfo -root -tree >&2; fail "openbox manages no window"; }
+# start_openbox_or_fail [ARGS...]: openbox managing windows, or the test fails saying why.
+start_openbox_or_fail() {
+  start_openbox "$work/wm.log" "$@" && return
+  cat "$work/wm.log" "$work/xvfb.log" >&2
+  xwininfo -root -tree >&2
+  fail "openbox manages no window"
 }
 case "$wm" in
   none) ;;
-  openbox) start_openbox ;;
+  openbox) start_openbox_or_fail ;;
   openbox-borderless)
     # Debian's Clearlooks theme with its border width set to 0, under a name of our own.
     theme="$work/data/themes/Borderless/openbox-3"
     mkdir -p "$theme"
     sed 's/^border\.width:.*/border.width: 0/' /usr/share/themes/Clearlooks/openbox-3/themerc >"$theme/themerc"
     sed 's#<name>Clearlooks</name>#<name>Borderless</name>#' /etc/xdg/openbox/rc.xml >"$work/rc.xml"
-    XDG_DATA_HOME="$work/data" start_openbox --config-file "$work/rc.xml"
+    XDG_DATA_HOME="$work/data" start_openbox_or_fail --config-file "$work/rc.xml"
     ;;
   *) fail "unknown window manager choice" ;;
 esac
