@@ -32,20 +32,25 @@ cp "$exe" "$work/program/cordalune"
 run_once() {
   local top=$1 left=$2 pid rc ini
   printf '[Form]\nFormTop=%s\nFormLeft=%s\nFormWidth=640\nFormHeight=480\n' "$top" "$left" >"$work/program/Cordalune.ini"
+  # A log of this run's own, empty before the program starts: the redirection below happens in
+  # the started process, later than the wait that reads the log begins, so a log the run before
+  # left would show its window at once, and the SIGTERM would reach a shell not yet the program.
+  local log="$work/program.$top.$left.log"
+  : >"$log"
   # WAYLAND_DEBUG shows the protocol: the window is up once its toplevel has been configured.
   # In the sanitizer build the leak check is off for this run only: libwayland-client and Qt's
   # Wayland plugin (unloaded before the report, so its frames name no module to suppress) keep
   # allocations until exit. The program's own leaks are checked by every other test.
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=1 SDL_AUDIODRIVER=dummy \
-    "$work/program/cordalune" >"$work/program.log" 2>&1 &
+    "$work/program/cordalune" >>"$log" 2>&1 &
   pid=$!
   for _ in $(seq 400); do
-    grep -q 'xdg_toplevel@[0-9]*\.configure' "$work/program.log" && break
+    grep -q 'xdg_toplevel@[0-9]*\.configure' "$log" && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended under weston"
     sleep 0.05
   done
-  grep -q 'xdg_toplevel@[0-9]*\.configure' "$work/program.log" || fail "no window under weston"
+  grep -q 'xdg_toplevel@[0-9]*\.configure' "$log" || fail "no window under weston"
   kill -TERM "$pid"
   for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$pid" 2>/dev/null && fail "SIGTERM did not close the program"
