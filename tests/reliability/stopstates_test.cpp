@@ -156,7 +156,9 @@ TEST(StopInStateRepeated, PlayStopCyclesLeaveNothingBehind)
     }
     EXPECT_TRUE(reliability::pumpUntil([&] { return reliability::threadCount() <= threads; }, 2s))
         << "threads after the first cycle: " << threads << ", after ten more: " << reliability::threadCount();
-    EXPECT_LE(reliability::openFdCount(), fds) << "descriptors after the first cycle: " << fds;
+    // The last engine's descriptors go as its threads do, after Stop has returned: waited for alike.
+    EXPECT_TRUE(reliability::pumpUntil([&] { return reliability::openFdCount() <= fds; }, 2s))
+        << "descriptors after the first cycle: " << fds << ", after ten more: " << reliability::openFdCount();
 }
 
 } // namespace
