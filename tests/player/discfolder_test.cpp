@@ -6,6 +6,7 @@
 #include "app/commandline.h"
 #include "player/discfolder.h"
 #include "player/player.h"
+#include "tests/support/eventually.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/scriptedcontrol.h"
 
@@ -217,7 +218,9 @@ struct DropWindow {
             return false;
         QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(form.get(), &dropped);
-        // The drop is answered after the drag has ended.
+        // The drop is answered after the drag has ended, once the folder check off the UI thread
+        // has (the cases wait for what the answer does: on a busy machine it can miss the
+        // check's patience and come from the event loop later).
         QCoreApplication::processEvents();
         return dropped.isAccepted();
     }
@@ -231,6 +234,7 @@ TEST(DropOnWindow, ADiscRootPlaysItsVideoTsAsPlayDoes)
     DropWindow w;
     EXPECT_TRUE(w.form->acceptDrops());
     ASSERT_TRUE(w.drop({QUrl::fromLocalFile(t.at("disc"))}));
+    ASSERT_TRUE(eventually([&] { return w.form->IsPlaying; }));
     const QString dvdDir = t.at("disc/VIDEO_TS/");
     EXPECT_EQ(w.form->DVDDir, dvdDir);
     EXPECT_EQ(w.dialogs.log, QStringList{QStringLiteral("message:") + dvdDir});
@@ -243,6 +247,7 @@ TEST(DropOnWindow, ADiscImagePlaysAsItIs)
     Tree t;
     DropWindow w;
     ASSERT_TRUE(w.drop({QUrl::fromLocalFile(t.at("film.iso"))}));
+    ASSERT_TRUE(eventually([&] { return w.form->IsPlaying; }));
     const QString image = t.at("film.iso");
     EXPECT_EQ(w.form->DVDDir, image);
     EXPECT_EQ(w.dialogs.log, QStringList{QStringLiteral("message:") + image});
@@ -266,6 +271,7 @@ TEST(DropOnWindow, WhatIsNoDiscGetsAMessageAndChangesNothing)
         DropWindow w;
         const QString before = w.form->DVDDir;
         ASSERT_TRUE(w.drop({QUrl::fromLocalFile(t.at(c.path))})) << c.name;
+        ASSERT_TRUE(eventually([&] { return !w.dialogs.messages().isEmpty(); })) << c.name;
         ASSERT_EQ(w.dialogs.messages().size(), 1) << c.name;
         EXPECT_TRUE(w.dialogs.messages().front().contains(QString::fromLatin1(c.says))) << c.name;
         EXPECT_TRUE(w.control->calls.isEmpty()) << c.name;
