@@ -13,6 +13,7 @@
 #include "windowplayer.h"
 
 #include "dvd/engine/engine.h"
+#include "dvd/playbacktransport.h"
 #include "platform/offthread/lingeringthreads.h"
 #include "dvd/engine/readerprocess.h"
 #include "fixtures.h"
@@ -397,6 +398,75 @@ TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
 
 INSTANTIATE_TEST_SUITE_P(Rows, DiscGone, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return std::string(info.param ? "PlayWhileGone" : "PlayOnceBack"); });
+
+// The disc pulled elsewhere than in a playing title: in the disc's menu (its still reads nothing
+// until a button is chosen), paused (nothing reads until the resume) and right after a seek. The
+// viewer's next step (the choice, the resume) or the seek itself meets the missing disc: the line
+// in words, the loop never held up, and Play works once the disc is back.
+enum class PulledIn { MenuStill, Paused, AfterSeek };
+
+class DiscGoneWhere : public ::testing::TestWithParam<PulledIn> {};
+
+TEST_P(DiscGoneWhere, TheNextStepSaysSoAndPlayWorksOnceItIsBack)
+{
+    const PulledIn where = GetParam();
+    ClearedRules rules;
+    reliability::Watchdog watchdog("DiscGoneWhere", reliability::hangLimit(90s));
+    QTemporaryDir shared;
+    const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
+    ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    ReaderWithTheSeam reader;
+    const QString disc = fixtures::fixtureDir("basic");
+    {
+        LoopWatch loop;
+        reliability::Player player;
+        DvdEngineControl &control = player.control();
+        ASSERT_EQ(player.play(disc, reliability::hangLimit(20s)), Outcome::Played);
+        ASSERT_TRUE(reliability::pumpUntil(
+            [&] {
+                engine::Engine *e = control.engine();
+                return e && e->snapshot().domain == engine::NavDomain::VmgMenu && e->snapshot().inStill;
+            },
+            reliability::hangLimit(20s)))
+            << "the title menu's still never came";
+        if (where != PulledIn::MenuStill) {
+            control.PlayTitle(1);
+            const fixtures::Rgb red = fixtures::basic::title1Chapters[0].colour;
+            ASSERT_EQ(player.waitForColour(qRgb(red.r, red.g, red.b), reliability::hangLimit(20s)), Outcome::Played);
+        }
+        if (where == PulledIn::Paused)
+            ASSERT_TRUE(control.runTransport(TransportCommand::Pause));
+        if (where == PulledIn::AfterSeek)
+            ASSERT_TRUE(control.runTransport(TransportCommand::SeekTo, 5s));
+        watchdog.phase("the disc pulled");
+        faultydrive_disc_gone(QFile::encodeName(disc).constData());
+        reliability::pumpFor(300ms);
+        if (where == PulledIn::MenuStill)
+            control.PlayTitle(1);
+        if (where == PulledIn::Paused)
+            EXPECT_TRUE(control.runTransport(TransportCommand::Resume));
+        watchdog.phase("waiting for the end");
+        ASSERT_TRUE(reliability::pumpUntil([&] { return control.engine() == nullptr; }, reliability::hangLimit(30s)))
+            << "still playing; the line: " << qPrintable(control.errorLine());
+        EXPECT_EQ(control.errorLine().toStdString(), "The disc was removed or can no longer be read");
+        EXPECT_LT(loop.longestGapMs(), freezeMs());
+        watchdog.phase("Play once it is back");
+        faultydrive_clear();
+        const std::uint64_t before = player.presented();
+        control.Play();
+        EXPECT_TRUE(reliability::pumpUntil([&] { return player.presented() > before; }, reliability::hangLimit(20s)));
+        EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
+        control.Stop();
+    }
+    ::unsetenv("FAULTYDRIVE_GONE_FILE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DiscGoneWhere, ::testing::Values(PulledIn::MenuStill, PulledIn::Paused, PulledIn::AfterSeek),
+                         [](const ::testing::TestParamInfo<PulledIn> &info) {
+                             return std::string(info.param == PulledIn::MenuStill ? "MenuStill"
+                                                : info.param == PulledIn::Paused  ? "Paused"
+                                                                                  : "AfterSeek");
+                         });
 
 // The same in the program's window: the disc pulled while its title plays, the line in words,
 // Play once it is back (the button, its message box answered), and Close writes the settings.
