@@ -434,17 +434,20 @@ TEST_P(DiscGoneWhere, TheNextStepSaysSoAndPlayWorksOnceItIsBack)
             const fixtures::Rgb red = fixtures::basic::title1Chapters[0].colour;
             ASSERT_EQ(player.waitForColour(qRgb(red.r, red.g, red.b), reliability::hangLimit(20s)), Outcome::Played);
         }
-        if (where == PulledIn::Paused)
+        if (where == PulledIn::Paused) {
             ASSERT_TRUE(control.runTransport(TransportCommand::Pause));
-        if (where == PulledIn::AfterSeek)
+        }
+        if (where == PulledIn::AfterSeek) {
             ASSERT_TRUE(control.runTransport(TransportCommand::SeekTo, 5s));
+        }
         watchdog.phase("the disc pulled");
         faultydrive_disc_gone(QFile::encodeName(disc).constData());
         reliability::pumpFor(300ms);
         if (where == PulledIn::MenuStill)
             control.PlayTitle(1);
-        if (where == PulledIn::Paused)
+        if (where == PulledIn::Paused) {
             EXPECT_TRUE(control.runTransport(TransportCommand::Resume));
+        }
         watchdog.phase("waiting for the end");
         ASSERT_TRUE(reliability::pumpUntil([&] { return control.engine() == nullptr; }, reliability::hangLimit(30s)))
             << "still playing; the line: " << qPrintable(control.errorLine());
