@@ -223,6 +223,7 @@ void DvdSession::play()
         config.readerProgram = m_options.readerProgram;
         config.deinterlacing = m_options.deinterlacing;
         config.videoDecoderFault = m_options.videoDecoderFault;
+        config.navigationEvents = m_options.navigationEvents;
         config.wake = [this] {
             if (!m_drainPosted.exchange(true))
                 QMetaObject::invokeMethod(this, [this] { drainEvents(); }, Qt::QueuedConnection);

@@ -80,6 +80,7 @@ public:
         QString readerProgram = engine::readerProgram();
         engine::Deinterlacer::Settings deinterlacing; // the program keeps the default; benchmarks choose
         std::function<void()> videoDecoderFault; // tests only: EngineConfig::videoDecoderFault
+        engine::NavEventHook navigationEvents;   // tests only: EngineConfig::navigationEvents
         // How long the offer to resume where the disc was left waits for an answer.
         std::int64_t resumeOfferPatienceMs = interactive::ResumeOffer::PatienceMs;
         // The time playback measures itself by; none: steady_clock. Tests move it on.

@@ -30,10 +30,14 @@ Engine::Engine(const QString &directory, EngineConfig config)
 {
     // The reader is made first and started last.
     NavOutput &output = *this;
-    if (m_config.readerProgram.isEmpty())
-        m_reader = std::make_shared<NavReader>(directory, output, m_config.player, m_config.locale, nullptr, m_config.time);
-    else
+    if (m_config.readerProgram.isEmpty()) {
+        auto reader = std::make_shared<NavReader>(directory, output, m_config.player, m_config.locale, nullptr, m_config.time);
+        if (m_config.navigationEvents)
+            reader->setEventHook(m_config.navigationEvents);
+        m_reader = std::move(reader);
+    } else {
         m_reader = std::make_shared<ReaderProcess>(directory, output, m_config.readerProgram, m_config.player, m_config.locale);
+    }
     m_feed.volume().startAt(m_config.volume);
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)
@@ -113,10 +117,36 @@ void Engine::shutdown()
 
 NavSnapshot Engine::snapshot() const
 {
-    const int shownSerial = m_presenter->stats().lastSerial.load();
-    if (shownSerial < 0 || shownSerial < m_pictures.flushSerial())
-        return m_reader->snapshot();
-    return m_reader->snapshotAt(m_presenter->stats().lastStamp.load(), Ticks90k(m_presenter->stats().lastPts.load()));
+    // The flush first: a picture shown after it is of the new place or older, never newer than
+    // what the reader reached for it.
+    const int flushed = m_pictures.flushSerial();
+    const VideoPresenter::Shown shown = m_presenter->shown();
+    Reached reached;
+    {
+        std::lock_guard lock(m_reachedMutex);
+        reached = m_reached;
+    }
+    NavSnapshot state;
+    if (shown.serial >= 0 && shown.serial >= flushed) {
+        state = m_reader->snapshotAt(shown.stamp, shown.pts);
+        state.moment = NavMoment::OnScreen;
+    } else if (reached.flush >= 0 && (reached.flush == flushed || reached.flush > shown.serial)) {
+        // A jump's place is read and not shown yet (this jump's, or, while a newer one waits for
+        // the reader, the one before it): where it begins, not where the reader has got to since
+        // (at the end of a short title that may be the menu after it).
+        state = m_reader->snapshotAt(reached.stamp);
+        state.moment = NavMoment::Reached;
+    } else if (shown.serial >= 0) {
+        // A jump is asked and the reader has not run it: the picture on screen is still the place
+        // the viewer is in. (The reader's own state is where it had read to, which at a title's
+        // end is the menu after it, and which the jump leaves anyway.)
+        state = m_reader->snapshotAt(shown.stamp, shown.pts);
+        state.moment = NavMoment::OnScreen;
+    } else {
+        state = m_reader->snapshot();
+        state.moment = NavMoment::Reading;
+    }
+    return state;
 }
 
 void Engine::setPaused(bool paused)
@@ -184,6 +214,13 @@ void Engine::post(EngineEvent event)
 
 void Engine::onBlock(const Block &block)
 {
+    if (block.serial != m_block.serial) {
+        // A jump's first block comes with a new serial, at or above the jump's flush.
+        const int flushed = m_pictures.flushSerial();
+        std::lock_guard lock(m_reachedMutex);
+        if (block.serial >= flushed && flushed > m_reached.flush)
+            m_reached = Reached{flushed, block.serial, block.stamp};
+    }
     m_block = block;
     m_demuxer.feed(block.data);
 }

@@ -17,7 +17,8 @@
 // reader thread (and onFlush/onAudioChoice from the UI thread, when a command is queued or
 // runs at once), or on the reader process's channel thread. The reader may outlive the engine
 // inside a stuck disc read; after its stop() it makes no NavOutput call.
-// m_eventMutex guards m_events, m_discMutex m_disc, m_reportedMutex m_reportedState. Shutdown: abort every queue, then join the reader, the
+// m_eventMutex guards m_events, m_discMutex m_disc, m_reportedMutex m_reportedState,
+// m_reachedMutex m_reached. Shutdown: abort every queue, then join the reader, the
 // decoders, the presenter and the audio output, the reverse of their start order. A decoder or
 // the presenter that fails ends playback as a failing reader does: every queue is aborted at
 // once (so no thread waits on the one that is gone) and Stopped is posted with the reason.
@@ -81,6 +82,9 @@ struct EngineConfig {
     Deinterlacer::Settings deinterlacing;
     // Tests only: VideoDecoder::setTimelineFault (a decoder made to fail at a chosen jump).
     std::function<void()> videoDecoderFault;
+    // Tests only, with the reader on a thread of this process: NavReader::setEventHook (a
+    // command given at a chosen event).
+    NavEventHook navigationEvents;
 };
 
 struct EngineEvent {
@@ -103,7 +107,10 @@ public:
     std::shared_ptr<const DiscInfo> disc() const;
     Navigation &navigation() { return *m_reader; }
     // The navigation state that goes with the picture on screen (the reader runs ahead of it);
-    // right after a jump, before the new place has a picture, the state after the jump.
+    // after a jump, until the new place has a picture, the state of the new place's first block
+    // (NavMoment::Reached), and before the reader has run the jump, the picture's still. So
+    // successive answers never go back: not to a place left, nor from a place reached to what
+    // the reader had read before the jump. Before the first block, the reader's state.
     NavSnapshot snapshot() const;
     const VideoPresenter::Stats &presenterStats() const { return m_presenter->stats(); }
     QString audioOutputName() const { return m_audioOutput ? m_audioOutput->name() : QString(); }
@@ -183,6 +190,15 @@ private:
 
     // Reader thread only: the block being demultiplexed.
     Block m_block;
+    // What the newest jump reached: the first block delivered at or above its flush (the
+    // reader's place at the jump, read and not necessarily shown).
+    struct Reached {
+        int flush = -1;  // the flush serial of the jump
+        int serial = -1; // the block's
+        std::int64_t stamp = 0;
+    };
+    mutable std::mutex m_reachedMutex;
+    Reached m_reached;
     PsDemuxer m_demuxer;
 
     std::mutex m_eventMutex;

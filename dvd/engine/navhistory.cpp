@@ -57,8 +57,15 @@ NavSnapshot NavHistory::at(std::int64_t stamp, std::optional<Ticks90k> pts) cons
 {
     const NavStamp where = NavStamp::unpack(stamp);
     const NavSnapshot newest = published();
+    if (m_history.empty())
+        return newest;
+    // A version gone from the history (the reader has run more than its length ahead) takes the
+    // oldest one kept, the nearest to it: the newest would be ahead of pictures still to come,
+    // whose own versions are kept, and the answers would go back once they showed.
+    const bool kept = std::any_of(m_history.begin(), m_history.end(), [&](const auto &entry) { return entry.first == where.version; });
+    const int wanted = kept ? where.version : where.version > m_history.back().first ? m_history.back().first : m_history.front().first;
     for (const auto &[version, state] : m_history) {
-        if (version != where.version)
+        if (version != wanted)
             continue;
         NavSnapshot result = state;
         result.sector = where.sector;

@@ -297,6 +297,7 @@ void NavReader::run()
             NavOutput::Block block;
             bool scanWait = false; // a scan's next picture: handed on at its moment
             bool scanStep = false; // a scan's picture is in: on to the next
+            NavEventSeen seen;
             {
                 std::unique_lock lock(m_navMutex);
                 runQueued();
@@ -338,10 +339,16 @@ void NavReader::run()
                 if (next == Next::Data)
                     block.stamp = NavStamp{m_version, m_state.sector}.pack();
                 gap = next == Next::Data && std::exchange(m_gapPending, false);
+                if (m_eventHook) {
+                    const std::array<int, 4> told{m_programChain[0], m_programChain[2], m_programChain[3], m_programChain[4]};
+                    seen = NavEventSeen{event, m_state, m_state.domain != NavDomain::Stopped && machinePlace() != told};
+                }
             }
             toOutput([](NavOutput &output) { output.onStateChanged(); });
             if (gap)
                 toOutput([&](NavOutput &output) { output.onGap(block.serial); });
+            if (m_eventHook)
+                m_eventHook(seen);
 
             switch (next) {
             case Next::Data:
@@ -410,6 +417,8 @@ void NavReader::run()
 
 NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QString &error, int &stillLength)
 {
+    if (event != DVDNAV_STOP)
+        m_unreadJump = {}; // the machine took the jump
     if (event != DVDNAV_STILL_FRAME && m_inStill) {
         // The still is over; time stood still meanwhile, so the clock re-anchors.
         m_inStill = false;
@@ -478,12 +487,49 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
     case DVDNAV_STOP:
         m_state.domain = NavDomain::Stopped;
         m_positionChanged = true;
+        if (m_unreadJump) {
+            // A jump ran after the disc's Exit had stopped the machine (the read that ran the
+            // last cell's post commands came before it, the stop it told comes now): a stopped
+            // machine takes no jump. Restarted, it takes it.
+            const std::function<void()> again = std::exchange(m_unreadJump, {});
+            try {
+                again();
+                return Next::Continue;
+            } catch (const std::exception &exception) {
+                qCWarning(lcNav) << "jump after the disc's end failed:" << exception.what();
+            }
+        }
         return Next::Stop;
     default:
         error = QStringLiteral("Unknown navigation event %1").arg(event);
         qCWarning(lcNav) << error;
         return Next::Continue;
     }
+}
+
+std::array<int, 4> NavReader::machinePlace() const
+{
+    dvdnav_t *nav = m_nav.get();
+    std::array<int, 4> place{int(NavDomain::Starting), 0, 0, 0};
+    if (dvdnav_is_domain_fp(nav))
+        place[0] = int(NavDomain::FirstPlay);
+    else if (dvdnav_is_domain_vmgm(nav))
+        place[0] = int(NavDomain::VmgMenu);
+    else if (dvdnav_is_domain_vtsm(nav))
+        place[0] = int(NavDomain::VtsMenu);
+    else if (dvdnav_is_domain_vts(nav))
+        place[0] = int(NavDomain::Title);
+    int32_t title = 0, part = 0;
+    if (place[0] != int(NavDomain::FirstPlay) && dvdnav_current_title_info(nav, &title, &part) == DVDNAV_STATUS_OK) {
+        if (place[0] == int(NavDomain::Title))
+            place[1] = title;
+        else
+            place[2] = part;
+    }
+    int32_t programTitle = 0, pgcN = 0, program = 0;
+    if (dvdnav_current_title_program(nav, &programTitle, &pgcN, &program) == DVDNAV_STATUS_OK)
+        place[3] = pgcN;
+    return place;
 }
 
 bool NavReader::machineInTitle(int title) const
@@ -551,6 +597,7 @@ void NavReader::readNav()
     if (const pci_t *pci = dvdnav_get_current_nav_pci(nav)) {
         m_state.pci = *pci;
         m_state.hasPci = true;
+        m_pciPlace = machinePlace();
         const std::uint32_t start = pci->pci_gi.vobu_s_ptm;
         if (m_previousEnd && start != *m_previousEnd)
             m_offset += Ticks90k(std::int64_t(*m_previousEnd) - std::int64_t(start));
@@ -832,7 +879,7 @@ void NavReader::jump(const char *what, Action action)
 {
     // The old picture and sound stop now, and a reader waiting on a full queue comes back; the
     // reader takes the new place as soon as it is free of the disc.
-    enqueue(Flush::Yes, [this, what, action] {
+    const auto command = [this, what, action] {
         ensureRunning();
         leaveStill();
         const bool done = action(m_nav.get()) == DVDNAV_STATUS_OK;
@@ -842,6 +889,10 @@ void NavReader::jump(const char *what, Action action)
         newTimeline(true);
         if (!done)
             fail(what);
+    };
+    enqueue(Flush::Yes, [this, command] {
+        m_unreadJump = command;
+        command();
     });
 }
 
@@ -864,6 +915,10 @@ void NavReader::seekTime(int title, Ticks90k time)
 {
     const Ticks90k to = std::max(Ticks90k(0), time);
     enqueue(Flush::Yes, [this, title, to] {
+        NavPosition position;
+        position.title = title;
+        position.time = to;
+        m_unreadJump = [this, position] { resumeHere(position); };
         if (m_state.domain == NavDomain::Title && m_state.title == title && machineInTitle(title)) {
             leaveStill();
             const bool done = dvdnav_time_search(m_nav.get(), std::uint64_t(to.count())) == DVDNAV_STATUS_OK;
@@ -877,9 +932,6 @@ void NavReader::seekTime(int title, Ticks90k time)
         // The reader has already left the title the viewer still sees (it runs ahead, and at
         // the title's end it is in what comes next): play the title again and search once it
         // starts.
-        NavPosition position;
-        position.title = title;
-        position.time = to;
         resumeHere(position);
     });
 }
@@ -939,7 +991,10 @@ void NavReader::setStreams(int audio, int subpicture, std::optional<bool> subpic
 
 void NavReader::resumeAt(const NavPosition &position)
 {
-    enqueue(Flush::Yes, [this, position] { resumeHere(position); });
+    enqueue(Flush::Yes, [this, position] {
+        m_unreadJump = [this, position] { resumeHere(position); };
+        resumeHere(position);
+    });
 }
 
 void NavReader::resumeHere(const NavPosition &position)
@@ -959,7 +1014,16 @@ void NavReader::resumeHere(const NavPosition &position)
 
 bool NavReader::hasButton(int button) const
 {
-    return m_state.hasPci && (m_state.pci.hli.hl_gi.hli_ss & 0x3) != 0 && button >= 1 && button <= int(m_state.pci.hli.hl_gi.btn_ns);
+    if (!m_state.hasPci || (m_state.pci.hli.hl_gi.hli_ss & 0x3) == 0 || button < 1 || button > int(m_state.pci.hli.hl_gi.btn_ns))
+        return false;
+    // The packet's buttons are its program chain's: once the machine has gone on to another
+    // (a menu's post command has run, its events not read yet), a button's command would run
+    // there, where its links name other places.
+    if (machinePlace() != m_pciPlace) {
+        qCInfo(lcNav) << "button" << button << "not used: the disc has left the menu it belongs to";
+        return false;
+    }
+    return true;
 }
 
 void NavReader::selectButton(int button)

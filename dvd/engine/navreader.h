@@ -30,7 +30,7 @@
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
 // m_inStill, m_damageReach, m_readingCarefully, m_readAgainUntil, m_damageSeek, m_gapPending, m_damageSkips,
 // m_nav*, m_vobuMaps, m_titleTimes, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
-// m_programChain and the scan's m_scan* (but m_scanRequest) are guarded by m_navMutex; m_queue, m_commands,
+// m_programChain, m_pciPlace, m_unreadJump and the scan's m_scan* (but m_scanRequest) are guarded by m_navMutex; m_queue, m_commands,
 // m_started, m_stopping, m_finished and m_scanRequest by m_commandMutex
 // (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
 // m_history by m_snapshotMutex. m_serialCounter is
@@ -109,6 +109,17 @@ public:
     virtual bool waitWhileHolding(std::chrono::milliseconds) { return !holding(); }
 };
 
+// What the reader has just handled, for tests that give a command at a chosen moment: the
+// libdvdnav event, the state published with it, and whether libdvdnav's machine is already
+// somewhere else (between the read that runs a cell's post commands and the one that tells of
+// the new place).
+struct NavEventSeen {
+    int event = 0;
+    NavSnapshot state;
+    bool machineMoved = false;
+};
+using NavEventHook = std::function<void(const NavEventSeen &)>;
+
 // A place in a title to come back to.
 struct NavPosition {
     int title = 0;
@@ -173,6 +184,10 @@ public:
     // Where the disc's facts say which IFO they are reading as the disc opens (DiscInfo::load),
     // for whoever outlives a crash in it. Before start().
     void reportIfoBeingRead(std::atomic<int> *ifoBeingRead) { m_ifoBeingRead = ifoBeingRead; }
+    // Tests only, before start(): called on the reader thread after each event is published,
+    // with no lock held, before the still it starts is held and before the next command runs or
+    // block is read: a command given there runs first thing after it.
+    void setEventHook(NavEventHook hook) { m_eventHook = std::move(hook); }
 
     void start() override;
     // Wakes every wait; returns at once whatever the reader is doing, and no NavOutput call
@@ -236,6 +251,10 @@ private:
     // the events, and between the call that runs a cell's post commands and the one that tells
     // of the domain change a queued command sees the old title there.
     bool machineInTitle(int title = 0) const;
+    // Where libdvdnav's machine is: domain, title (or 0), menu (or 0), program chain number. It
+    // differs from what the events have told between a cell's post commands and the events of
+    // the new place.
+    std::array<int, 4> machinePlace() const;
     void readNav();
     void updateAudio();
     void updateSubpicture();
@@ -340,6 +359,12 @@ private:
     std::optional<Ticks90k> m_scanShownTime;
     std::chrono::steady_clock::time_point m_scanShownAt{};
     std::chrono::steady_clock::time_point m_scanDue{};
+
+    // m_navMutex: the command that jumped (run again as it is) while the disc's Exit command had
+    // already stopped the machine and its stop had not been read yet; cleared by the next event.
+    std::function<void()> m_unreadJump;
+    NavEventHook m_eventHook; // set before start, called on the reader thread
+    std::array<int, 4> m_pciPlace{}; // m_navMutex: machinePlace() when m_state.pci was read
 
     std::thread m_thread;
 };

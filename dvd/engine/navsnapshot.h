@@ -17,6 +17,13 @@ namespace engine {
 
 enum class NavDomain { Starting, FirstPlay, VmgMenu, VtsMenu, Title, Stopped };
 
+// What one answer of the engine describes. The reader runs ahead of the picture, so an answer
+// is either the picture on screen, or - after a jump, until the new place has a picture - the
+// place the jump reached (its first block: read, not shown yet), or, before anything was read,
+// the reader's own state. Never a mix: every field is that one moment's, but the stream
+// choices, which the viewer changes at once, and which are always the newest.
+enum class NavMoment : std::uint8_t { Reading, OnScreen, Reached };
+
 // Where a block came from, packed into 64 bits so it can ride through FFmpeg with the picture
 // (AVCodecContext::reordered_opaque): the version of the navigation state it was read under
 // (bits 32-62) and its sector in the program chain (bits 0-31).
@@ -73,6 +80,7 @@ struct NavSnapshot {
     bool inStill = false;
     bool stillIndefinite = false; // in a still that lasts until the viewer acts (a menu's wait)
     int scanStops = 0; // backward scans that ended by themselves at the title's start
+    NavMoment moment = NavMoment::Reading; // set by the engine's answer; the reader's own is Reading
 };
 
 static_assert(std::is_trivially_copyable_v<NavSnapshot>);

@@ -152,6 +152,10 @@ void VideoPresenter::show(const VideoFrame &frame, QImage *converted, std::share
     for (VideoSink *sink : m_sinks)
         sink->present(picture);
     m_shownSerial = frame.serial;
+    {
+        std::lock_guard lock(m_shownMutex);
+        m_shown = Shown{frame.serial, frame.stamp, frame.pts};
+    }
     m_stats.lastPts = frame.pts.count();
     m_stats.lastStamp = frame.stamp;
     m_stats.lastSerial = frame.serial;

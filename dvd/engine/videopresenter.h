@@ -9,7 +9,8 @@
 // Paused, it shows one picture more each time it is asked to step.
 //
 // Threads: its own thread. Sinks and the overlay source are set before start() and live longer
-// than the presenter. Statistics are atomics, read from any thread.
+// than the presenter. Statistics are atomics, read from any thread; the picture shown last is
+// under m_shownMutex, so that its facts are read together.
 
 #include "dvd/engine/clock.h"
 #include "dvd/engine/framequeue.h"
@@ -20,6 +21,7 @@
 #include <QImage>
 #include <QRect>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -62,6 +64,18 @@ public:
     void stop(); // the queue must be aborted first
 
     const Stats &stats() const { return m_stats; }
+    // The picture shown last, its serial, stamp and time read together (the stats' three are
+    // separate atomics, which a reader can catch from two pictures). Serial -1: none yet.
+    struct Shown {
+        int serial = -1;
+        std::int64_t stamp = 0;
+        Ticks90k pts{0};
+    };
+    Shown shown() const
+    {
+        std::lock_guard lock(m_shownMutex);
+        return m_shown;
+    }
     // While the clock is paused: show the next picture of the place on screen, and stand the
     // clock at its time. Any thread.
     void step() { ++m_steps; }
@@ -81,6 +95,8 @@ private:
     Stats m_stats;
     std::atomic<int> m_steps{0};
     int m_shownSerial = -1; // presenter thread only
+    mutable std::mutex m_shownMutex; // m_shown: written here, read by whoever asks the engine's state
+    Shown m_shown;
     PictureConverter m_converter; // presenter thread only
     FailureReport m_failed;
     std::thread m_thread;
