@@ -149,13 +149,14 @@ void VideoPresenter::show(const VideoFrame &frame, QImage *converted, std::share
             m_stats.maxAudioOffsetUs = offset;
     }
     Picture picture{converted ? *converted : QImage(), std::move(yuv), frame.size, frame.pts, frame.serial, frame.stamp};
-    for (VideoSink *sink : m_sinks)
-        sink->present(picture);
-    m_shownSerial = frame.serial;
     {
+        // Before the sinks have it: whoever a sink wakes to paint it asks the state of this one.
         std::lock_guard lock(m_shownMutex);
         m_shown = Shown{frame.serial, frame.stamp, frame.pts};
     }
+    for (VideoSink *sink : m_sinks)
+        sink->present(picture);
+    m_shownSerial = frame.serial;
     m_stats.lastPts = frame.pts.count();
     m_stats.lastStamp = frame.stamp;
     m_stats.lastSerial = frame.serial;

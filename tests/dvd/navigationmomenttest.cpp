@@ -114,11 +114,13 @@ TEST_F(CommandsAtAnEvent, AJumpAsTheReaderReachesTheMenuAnswersTheTitleOnScreenT
         });
     engine.navigation().seekTime(1, ms(8800));
     ASSERT_TRUE(eventually([&] { return fired(); })) << "the reader reaches the menu";
-    // Paused, the jump's first picture is shown all the same.
+    // Paused, the jump's first picture is shown all the same, and the answer is its own from
+    // the moment a sink has it.
     ASSERT_TRUE(showsColour(fixtures::basic::title1Chapters[1].colour));
-    ASSERT_TRUE(eventually([&] { return engine.snapshot().chapter == 2; }));
+    const engine::NavSnapshot shown = engine.snapshot();
     disarm();
-    EXPECT_EQ(engine.snapshot().moment, NavMoment::OnScreen);
+    EXPECT_EQ(shown.moment, NavMoment::OnScreen);
+    EXPECT_EQ(shown.chapter, 2);
 
     for (const engine::NavSnapshot *state : {&atTheMenu, &asked}) {
         EXPECT_EQ(state->domain, NavDomain::Title) << "the menu is read, not shown";
