@@ -172,12 +172,14 @@ TEST_P(NavigationCrash, SaysSoAndEverythingElseWorksOn)
         reliability::Player player;
         watchdog.phase("Play of the damaged disc");
         const std::string line = lineInWords(player, damaged, c.title).toStdString();
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(line, c.expected);
-        else
+        } else {
             EXPECT_FALSE(line.empty());
-        if (c.never)
+        }
+        if (c.never) {
             EXPECT_NE(line, c.never);
+        }
         watchdog.phase("Stop");
         player.stop();
         watchdog.phase("Play of a good disc");
