@@ -499,6 +499,10 @@ NavReader::Next NavReader::handleEvent(int event, const std::uint8_t *buffer, QS
                 qCWarning(lcNav) << "jump after the disc's end failed:" << exception.what();
             }
         }
+        // Not the disc's own end: libdvdnav stopped commands that break the rules (or link
+        // round without playing anything).
+        if (navigationBroken(m_nav.get()))
+            error = QStringLiteral("The disc's navigation is faulty: its commands break the DVD rules, so playback stopped");
         return Next::Stop;
     default:
         error = QStringLiteral("Unknown navigation event %1").arg(event);

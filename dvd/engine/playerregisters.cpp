@@ -11,6 +11,9 @@ extern "C" {
 extern "C" int cordalune_dvdnav_set_player_register(dvdnav_t *nav, int index, std::uint16_t value);
 extern "C" int cordalune_dvdnav_player_register(dvdnav_t *nav, int index);
 #endif
+#ifdef CORDALUNE_DVDNAV_NAVIGATION_CHECKED
+extern "C" int cordalune_dvdnav_navigation_broken(dvdnav_t *nav);
+#endif
 
 namespace engine {
 
@@ -182,6 +185,16 @@ bool playerRegistersSupported()
 #ifdef CORDALUNE_DVDNAV_PLAYER_REGISTERS
     return true;
 #else
+    return false;
+#endif
+}
+
+bool navigationBroken(dvdnav_s *nav)
+{
+#ifdef CORDALUNE_DVDNAV_NAVIGATION_CHECKED
+    return cordalune_dvdnav_navigation_broken(nav) != 0;
+#else
+    (void)nav;
     return false;
 #endif
 }

@@ -83,5 +83,9 @@ void restoreDisplayRegister(dvdnav_s *nav, const PlayerRegisters &registers);
 // The register's value as the VM holds it, or -1 (for tests; needs the player's own libdvdnav).
 int playerRegister(dvdnav_s *nav, int index);
 bool playerRegistersSupported();
+// Whether the player's libdvdnav stopped the disc's navigation for breaking a rule (a link to a
+// cell or program chain that is not there, links round without playing) since it last started;
+// false with a libdvdnav that has no such checks.
+bool navigationBroken(dvdnav_s *nav);
 
 } // namespace engine

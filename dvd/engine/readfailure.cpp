@@ -31,10 +31,25 @@ QString files(const ReadPlace &place)
     return {};
 }
 
+// The player's own libdvdnav's words when its machine's first start ends (scripts/dvdnav).
+const QLatin1String FirstCommandsEnd("The disc's first commands end its playback");
+const QLatin1String FirstCommandsBreakARule("The disc's navigation broke a rule before anything played");
+
 } // namespace
+
+bool navigationEndedAtStart(const QString &libdvdnavText)
+{
+    return libdvdnavText.startsWith(FirstCommandsEnd) || libdvdnavText.startsWith(FirstCommandsBreakARule);
+}
 
 QString describeReadFailure(const QString &libdvdnavText, ReadPlace place, const QString &where)
 {
+    // Nothing failed to read: no file to name.
+    if (libdvdnavText.startsWith(FirstCommandsEnd))
+        return QStringLiteral("The disc ended its own playback before anything played: its first commands stop it");
+    if (libdvdnavText.startsWith(FirstCommandsBreakARule))
+        return QStringLiteral("The disc's navigation is faulty: its commands break the DVD rules before anything plays, "
+                              "so playback stopped");
     static const QRegularExpression opening(QStringLiteral("Error opening vtsN=(-?\\d+), domain=(\\d+)"));
     QString what;
     if (const QRegularExpressionMatch m = opening.match(libdvdnavText); m.hasMatch()) {

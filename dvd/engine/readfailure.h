@@ -22,4 +22,9 @@ struct ReadPlace {
 // being played ("title 1, chapter 2"), empty outside titles.
 QString describeReadFailure(const QString &libdvdnavText, ReadPlace place, const QString &where = {});
 
+// Whether libdvdnav's words say that the disc's own navigation ended before anything played (its
+// first commands stop the disc, or break a rule the player's libdvdnav stops them at): no read
+// failed, so there is nothing to read again or skip.
+bool navigationEndedAtStart(const QString &libdvdnavText);
+
 } // namespace engine

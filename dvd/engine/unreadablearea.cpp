@@ -82,8 +82,8 @@ bool NavReader::readPastDamage(std::uint8_t *buffer, int &event, int &length)
     const QString why = QString::fromUtf8(dvdnav_err_to_string(nav));
     m_readFailure = why;
     std::uint32_t position = 0, pgcLength = 0;
-    if (why.startsWith(QLatin1String("Error opening")) || dvdnav_get_position(nav, &position, &pgcLength) != DVDNAV_STATUS_OK
-        || pgcLength == 0) {
+    if (why.startsWith(QLatin1String("Error opening")) || navigationEndedAtStart(why)
+        || dvdnav_get_position(nav, &position, &pgcLength) != DVDNAV_STATUS_OK || pgcLength == 0) {
         // Not a sector that failed but a title set that cannot be opened, or no program chain
         // to read in: nowhere to seek, and libdvdnav's searches would read its missing tables.
         qCWarning(lcNav) << "read failed outside a readable program chain:" << why;

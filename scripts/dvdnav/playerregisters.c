@@ -39,3 +39,15 @@ int cordalune_dvdnav_player_register(dvdnav_t *nav, int index)
     pthread_mutex_unlock(&nav->vm_lock);
     return value;
 }
+
+/* Whether the disc's navigation was stopped for breaking a rule (scripts/dvdnav/02-*.patch) since
+ * the machine last started: a stop the disc did not ask for, which the player says in words. */
+int cordalune_dvdnav_navigation_broken(dvdnav_t *nav)
+{
+    if (!nav || !nav->vm)
+        return 0;
+    pthread_mutex_lock(&nav->vm_lock);
+    const int broken = nav->vm->navigation_broken;
+    pthread_mutex_unlock(&nav->vm_lock);
+    return broken;
+}

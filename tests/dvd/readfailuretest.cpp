@@ -52,6 +52,14 @@ TEST(ReadFailure, NamesTheFileAndTheTitleSet)
         {"Error reading NAV packet.", {VobKind::TitleSetTitles, 1, 1}, "title 1, chapter 2",
          "The disc cannot be read beyond this point (title 1, chapter 2): VTS_01_1.VOB, the video of title set 1, is cut "
          "short, empty or unreadable there, or the disc is scratched or dirty"},
+        // The player's libdvdnav says when the disc's first commands end it (Exit) or break a rule:
+        // no read failed, wherever the reader stood, so no file is named and no damage claimed.
+        {"The disc's first commands end its playback.", {VobKind::VideoManager, 0, 1}, "",
+         "The disc ended its own playback before anything played: its first commands stop it"},
+        {"The disc's first commands end its playback.", {VobKind::TitleSetTitles, 2, 1}, "title 1, chapter 1",
+         "The disc ended its own playback before anything played: its first commands stop it"},
+        {"The disc's navigation broke a rule before anything played.", {VobKind::TitleSetMenu, 1, 1}, "",
+         "The disc's navigation is faulty: its commands break the DVD rules before anything plays, so playback stopped"},
         // Anything else keeps libdvdnav's words, after the file's name.
         {"Something new.", {VobKind::TitleSetTitles, 1, 1}, "",
          "Cannot read the disc: VTS_01_1.VOB, the video of title set 1, cannot be read (Something new)"},
@@ -59,6 +67,23 @@ TEST(ReadFailure, NamesTheFileAndTheTitleSet)
     };
     for (const FailureRow &row : rows)
         EXPECT_EQ(engine::describeReadFailure(QString::fromUtf8(row.libdvdnav), row.place, QString::fromUtf8(row.where)).toStdString(), row.says) << row.libdvdnav;
+}
+
+TEST(ReadFailure, OnlyTheNavigationsOwnEndAtStartIsNoReadFailure)
+{
+    const struct {
+        const char *libdvdnav;
+        bool ended;
+    } rows[] = {
+        {"The disc's first commands end its playback.", true},
+        {"The disc's navigation broke a rule before anything played.", true},
+        {"Encrypted or faulty DVD", false},
+        {"Error reading NAV packet.", false},
+        {"Error opening vtsN=1, domain=3.", false},
+        {"", false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(engine::navigationEndedAtStart(QString::fromUtf8(row.libdvdnav)), row.ended) << row.libdvdnav;
 }
 
 } // namespace

@@ -65,20 +65,63 @@ Change cutAt(int size)
     return [size](QByteArray &bytes) { bytes.truncate(size); };
 }
 
-// The first-play program's first command made `command` (eight bytes).
-Change firstPlayCommand(QByteArray command)
+int bigEndian(const QByteArray &bytes, int at, int size)
 {
-    return [command](QByteArray &bytes) {
-        const auto be = [&](int at, int size) {
-            quint32 value = 0;
-            for (int i = 0; i < size; ++i)
-                value = value << 8 | quint8(bytes[at + i]);
-            return int(value);
-        };
-        const int pgc = be(0x84, 4);          // VMGI_MAT: the first-play PGC's byte offset
-        const int table = pgc + be(pgc + 0xE4, 2); // PGC: its command table's offset
-        ASSERT_GT(be(table, 2), 0) << "no pre-command to change";
-        bytes.replace(table + 8, 8, command);
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = value << 8 | quint8(bytes[at + i]);
+    return int(value);
+}
+
+// Where a program chain starts in an IFO's bytes.
+using PgcAt = int (*)(const QByteArray &);
+
+// VIDEO_TS.IFO's first-play PGC (VMGI_MAT +0x84, a byte offset).
+int firstPlayPgc(const QByteArray &bytes) { return bigEndian(bytes, 0x84, 4); }
+
+// The first PGC of the first language unit of a menu table at `sector`.
+int firstMenuPgc(const QByteArray &bytes, int sector)
+{
+    const int unit = sector * 2048;
+    const int pgcit = unit + bigEndian(bytes, unit + 8 + 4, 4);
+    return pgcit + bigEndian(bytes, pgcit + 8 + 4, 4);
+}
+
+// VIDEO_TS.IFO's first menu PGC (the VMGM's table at VMGI_MAT +0xC8).
+int firstVmgMenuPgc(const QByteArray &bytes) { return firstMenuPgc(bytes, bigEndian(bytes, 0xC8, 4)); }
+
+// A VTS IFO's first title PGC (VTS_PGCIT at VTSI_MAT +0xCC).
+int firstTitlePgc(const QByteArray &bytes)
+{
+    const int pgcit = bigEndian(bytes, 0xCC, 4) * 2048;
+    return pgcit + bigEndian(bytes, pgcit + 8 + 4, 4);
+}
+
+enum class Commands { Pre, Post };
+
+// The first pre or post command of the PGC at `pgc` made `command` (eight bytes).
+Change pgcCommand(PgcAt pgc, Commands which, QByteArray command)
+{
+    return [pgc, which, command](QByteArray &bytes) {
+        const int at = pgc(bytes);
+        const int table = at + bigEndian(bytes, at + 0xE4, 2); // PGC: its command table's offset
+        const int pre = bigEndian(bytes, table, 2), post = bigEndian(bytes, table + 2, 2);
+        ASSERT_GT(which == Commands::Pre ? pre : post, 0) << "no such command to change";
+        bytes.replace(table + 8 + (which == Commands::Pre ? 0 : 8 * pre), 8, command);
+    };
+}
+
+// The first-play program's first command made `command` (eight bytes).
+Change firstPlayCommand(QByteArray command) { return pgcCommand(firstPlayPgc, Commands::Pre, std::move(command)); }
+
+// The first byte of cell `cell`'s playback entry (block mode in bits 7-6, block type in 5-4)
+// made `flags`.
+Change cellFlags(PgcAt pgc, int cell, quint8 flags)
+{
+    return [pgc, cell, flags](QByteArray &bytes) {
+        const int at = pgc(bytes);
+        ASSERT_GE(bigEndian(bytes, at + 3, 1), cell) << "no such cell";
+        bytes[at + bigEndian(bytes, at + 0xE8, 2) + 24 * (cell - 1)] = char(flags);
     };
 }
 
@@ -90,6 +133,7 @@ struct CrashCase {
     int title;            // 0: the damage shows at Play; else at PlayTitle(title) from the menu
     const char *expected; // the line in words; nullptr: any, as long as there is one
     const char *never = nullptr; // a line it must not be (the reader's crash, where it is mended)
+    std::chrono::seconds wait = std::chrono::seconds(20); // for the line, after PlayTitle
 };
 
 void PrintTo(const CrashCase &c, std::ostream *os) { *os << c.name; }
@@ -115,6 +159,13 @@ const char *const FirstPlayJumpSays = VmgDamaged;
 const char *const FirstPlayJumpNever = nullptr;
 #endif
 
+#ifdef CORDALUNE_DVDNAV_NAVIGATION_CHECKED
+const char *const FirstCommandsEnd = "The disc ended its own playback before anything played: its first commands stop it";
+const char *const FirstCommandsFaulty =
+    "The disc's navigation is faulty: its commands break the DVD rules before anything plays, so playback stopped";
+const char *const CommandsFaulty = "The disc's navigation is faulty: its commands break the DVD rules, so playback stopped";
+#endif
+
 const CrashCase Cases[] = {
     {"vmg-cut-2400", "basic", "VIDEO_TS.IFO", cutAt(2400), 0, VmgCut},
     {"vmg-cut-3000", "basic", "VIDEO_TS.IFO", cutAt(3000), 0, VmgCut},
@@ -126,6 +177,35 @@ const CrashCase Cases[] = {
     // navigation ends there instead (scripts/dvdnav).
     {"first-play-jumps-to-no-title-set", "basic", "VIDEO_TS.IFO",
      firstPlayCommand(QByteArray::fromHex("3006000100830000")), 0, FirstPlayJumpSays, FirstPlayJumpNever},
+#ifdef CORDALUNE_DVDNAV_NAVIGATION_CHECKED
+    // The disc's first command is Exit: the disc ends itself, and says nothing of reading.
+    {"first-play-exits", "basic", "VIDEO_TS.IFO", firstPlayCommand(QByteArray::fromHex("3001000000000000")), 0,
+     FirstCommandsEnd},
+    // Links to cell 0 and program 0 (LinkCN, LinkPGN), which libdvdnav 6.1.1 asserts against;
+    // a menu chain whose pre command links to itself (LinkPGCN 1), which looped for ever inside
+    // one libdvdnav call; all before anything plays.
+    {"first-play-links-to-cell-0", "basic", "VIDEO_TS.IFO", firstPlayCommand(QByteArray::fromHex("2007000000000000")), 0,
+     FirstCommandsFaulty},
+    {"first-play-links-to-program-0", "basic", "VIDEO_TS.IFO", firstPlayCommand(QByteArray::fromHex("2006000000000000")), 0,
+     FirstCommandsFaulty},
+    {"menu-links-to-itself", "basic", "VIDEO_TS.IFO",
+     pgcCommand(firstVmgMenuPgc, Commands::Pre, QByteArray::fromHex("2004000000000001")), 0, FirstCommandsFaulty},
+    // Title 1's post command links to its own tail (LinkTailPGC): the post commands again, for
+    // ever, once the title has played.
+    {"title-post-links-to-its-own-tail", "basic", "VTS_01_0.IFO",
+     pgcCommand(firstTitlePgc, Commands::Post, QByteArray::fromHex("200100000000000d")), 1, CommandsFaulty, nullptr,
+     std::chrono::seconds(40)},
+    // An unknown special instruction (the menu's pre command) is passed over, and cells whose
+    // block type contradicts their mode play as normal cells: the menu and title 1 play, and
+    // nothing is said within a few seconds of it.
+    {"menu-unknown-instruction", "basic", "VIDEO_TS.IFO",
+     pgcCommand(firstVmgMenuPgc, Commands::Pre, QByteArray::fromHex("0004000000000000")), 1, "", nullptr,
+     std::chrono::seconds(4)},
+    {"cell-of-no-block-with-a-block-type", "basic", "VTS_01_0.IFO", cellFlags(firstTitlePgc, 1, 0x10), 1, "", nullptr,
+     std::chrono::seconds(4)},
+    {"cell-first-in-a-block-of-no-type", "basic", "VTS_01_0.IFO", cellFlags(firstTitlePgc, 1, 0x40), 1, "", nullptr,
+     std::chrono::seconds(4)},
+#endif
 };
 
 class NavigationCrash : public ::testing::TestWithParam<CrashCase> {
@@ -171,7 +251,7 @@ TEST_P(NavigationCrash, SaysSoAndEverythingElseWorksOn)
     {
         reliability::Player player;
         watchdog.phase("Play of the damaged disc");
-        const std::string line = lineInWords(player, damaged, c.title).toStdString();
+        const std::string line = lineInWords(player, damaged, c.title, c.wait).toStdString();
         if (c.expected) {
             EXPECT_EQ(line, c.expected);
         } else {
