@@ -52,12 +52,13 @@ bool AudioFeed::current()
 
 void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds latency)
 {
+    const auto now = m_clock.now();
     if (m_clock.paused()) {
         // Nothing is taken from the queue: playback goes on from here on resuming.
         std::fill(out.begin(), out.end(), std::int16_t(0));
+        noteQuiet(now);
         return;
     }
-    const auto now = m_clock.now();
     const Ticks90k latencyTicks = std::chrono::duration_cast<Ticks90k>(latency);
     std::size_t written = 0;
     bool clockSet = false;
@@ -103,7 +104,54 @@ void AudioFeed::fill(std::span<std::int16_t> out, std::chrono::microseconds late
     }
     std::fill(out.begin() + std::ptrdiff_t(written), out.end(), std::int16_t(0));
     m_volume.apply(out);
+    if (current())
+        m_quietSince = NotQuiet;
+    else
+        noteQuiet(now);
 }
+
+void AudioFeed::noteQuiet(std::chrono::steady_clock::time_point now)
+{
+    if (m_quietSince.load() == NotQuiet)
+        m_quietSince = now.time_since_epoch().count();
+}
+
+std::chrono::steady_clock::duration AudioFeed::quietFor() const
+{
+    const auto since = m_quietSince.load();
+    if (since == NotQuiet)
+        return std::chrono::steady_clock::duration::zero();
+    return m_clock.now() - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
+}
+
+void AudioFeed::waitForSound(const std::function<bool()> &stopping)
+{
+    for (;;) {
+        // Read first: a resume, or stop() after this, ends the clock's wait below.
+        const std::uint64_t seen = m_clock.changes();
+        if (stopping())
+            return;
+        if (!m_clock.paused() && !m_chunks.aborted()) {
+            if (current())
+                break;
+            // Playing on with nothing to play: no sound to stand the clock for.
+            m_clock.holdResumeForSound(false);
+            m_chunks.waitForItem(stopping);
+            continue;
+        }
+        // Paused (or the queue aborted, so that nothing comes until the engine stops).
+        m_clock.waitChange(seen, std::nullopt);
+    }
+    m_quietSince = NotQuiet;
+}
+
+void AudioFeed::interrupt()
+{
+    m_chunks.interrupt();
+    m_clock.interrupt();
+}
+
+SdlAudioOutput::SdlAudioOutput(const SdlAudioLibrary &sdl, AudioFeed &feed) : m_sdl(sdl), m_feed(feed) {}
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)
 {
@@ -116,30 +164,53 @@ std::unique_ptr<SdlAudioOutput> SdlAudioOutput::open(AudioFeed &feed)
     // SIGTERM and SIGINT belong to the program, which closes on them; SDL's own handlers would
     // turn them into a quit event that nothing here reads.
     sdl->setHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
-        qCInfo(lcAudio) << "no SDL audio:" << sdl->getError();
+    std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(*sdl, feed));
+    if (!output->openDevice(failure)) {
+        qCInfo(lcAudio) << failure;
         return nullptr;
     }
-    std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput(*sdl, feed));
+    output->m_name = QStringLiteral("SDL %1").arg(QString::fromUtf8(sdl->getCurrentAudioDriver()));
+    qCInfo(lcAudio) << "sound through" << output->m_name;
+    return output;
+}
+
+bool SdlAudioOutput::openDevice(QString &failure)
+{
+    // The audio subsystem goes with the device: some drivers keep a thread of their own that
+    // wakes for as long as it is initialised (ALSA's looks for new devices ten times a second).
+    if (m_sdl.initSubSystem(SDL_INIT_AUDIO) != 0) {
+        failure = QStringLiteral("no SDL audio: %1").arg(QString::fromUtf8(m_sdl.getError()));
+        return false;
+    }
     SDL_AudioSpec want{};
     want.freq = OutputRate;
     want.format = AUDIO_S16SYS;
     want.channels = OutputChannels;
     want.samples = 1024;
     want.callback = &SdlAudioOutput::callback;
-    want.userdata = output.get();
+    want.userdata = this;
     SDL_AudioSpec have{};
-    // No format changes allowed: SDL converts to what the device takes.
-    output->m_device = sdl->openAudioDevice(nullptr, 0, &want, &have, 0);
-    if (output->m_device == 0) {
-        qCInfo(lcAudio) << "cannot open an audio device:" << sdl->getError();
-        sdl->quitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+    // No format changes allowed: SDL converts to what the device takes. Opened paused.
+    m_device = m_sdl.openAudioDevice(nullptr, 0, &want, &have, 0);
+    if (m_device == 0) {
+        failure = QStringLiteral("cannot open an audio device: %1").arg(QString::fromUtf8(m_sdl.getError()));
+        m_sdl.quitSubSystem(SDL_INIT_AUDIO);
+        return false;
     }
-    output->m_latency = std::chrono::microseconds(std::int64_t(have.samples) * 1000000 / OutputRate);
-    output->m_name = QStringLiteral("SDL %1").arg(QString::fromUtf8(sdl->getCurrentAudioDriver()));
-    qCInfo(lcAudio) << "sound through" << output->m_name;
-    return output;
+    m_latency = std::chrono::microseconds(std::int64_t(have.samples) * 1000000 / OutputRate);
+    m_open = true;
+    ++m_opens;
+    return true;
+}
+
+void SdlAudioOutput::closeDevice()
+{
+    if (m_device == 0)
+        return;
+    m_sdl.closeAudioDevice(m_device); // joins SDL's thread: no callback runs after this
+    m_device = 0;
+    m_open = false;
+    m_sdl.quitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudioOutput::loadLibraryInBackground() { SdlAudioLibrary::loadInBackground(); }
@@ -147,18 +218,73 @@ void SdlAudioOutput::loadLibraryInBackground() { SdlAudioLibrary::loadInBackgrou
 SdlAudioOutput::~SdlAudioOutput()
 {
     stop();
-    if (m_device != 0) {
-        m_sdl.closeAudioDevice(m_device);
-        m_sdl.quitSubSystem(SDL_INIT_AUDIO);
-    }
+    closeDevice();
 }
 
-void SdlAudioOutput::start() { m_sdl.pauseAudioDevice(m_device, 0); }
+void SdlAudioOutput::start()
+{
+    if (m_thread.joinable())
+        return;
+    m_stopping = false;
+    m_sdl.pauseAudioDevice(m_device, 0);
+    m_thread = std::thread([this] { run(); });
+    nameThread(m_thread, "sound device");
+}
 
 void SdlAudioOutput::stop()
 {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_all();
+    }
+    m_feed.interrupt(); // our thread waiting for sound looks again
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fallback)
+        m_fallback->stop();
     if (m_device != 0)
         m_sdl.pauseAudioDevice(m_device, 1);
+}
+
+void SdlAudioOutput::run()
+{
+    try {
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopping || m_closeWanted; });
+                if (m_stopping)
+                    return;
+            }
+            // Armed before the device goes: a resume from here on waits for its sound.
+            const bool paused = m_feed.clock().paused();
+            if (paused)
+                m_feed.clock().holdResumeForSound(true);
+            closeDevice();
+            qCDebug(lcAudio) << "sound device closed while" << (paused ? "paused" : "there is nothing to play");
+            m_feed.waitForSound([this] { return m_stopping.load(); });
+            if (m_stopping)
+                return;
+            QString failure;
+            if (!openDevice(failure)) {
+                qCWarning(lcAudio).noquote() << "The sound device could not be opened again (" + failure
+                                                    + "); playing on without sound";
+                m_feed.clock().holdResumeForSound(false);
+                m_fallback = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
+                m_fallback->start();
+                return;
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_closeWanted = false;
+            }
+            m_sdl.pauseAudioDevice(m_device, 0);
+            qCDebug(lcAudio) << "sound device open again";
+        }
+    } catch (...) {
+        qCCritical(lcAudio) << "the sound device's thread stopped";
+    }
 }
 
 void SdlAudioOutput::callback(void *self, std::uint8_t *stream, int length)
@@ -173,6 +299,14 @@ void SdlAudioOutput::callback(void *self, std::uint8_t *stream, int length)
     try {
         output->m_feed.fill(std::span(reinterpret_cast<std::int16_t *>(stream), std::size_t(length) / sizeof(std::int16_t)),
                             output->m_latency);
+        if (output->m_feed.quiet() && output->m_feed.quietFor() >= QuietClose) {
+            // Silence nobody hears: our thread closes the device (it cannot close from here).
+            std::lock_guard lock(output->m_mutex);
+            if (!output->m_closeWanted) {
+                output->m_closeWanted = true;
+                output->m_changed.notify_all();
+            }
+        }
     } catch (...) {
         std::memset(stream, 0, std::size_t(length));
     }
@@ -184,6 +318,8 @@ PacedAudioOutput::~PacedAudioOutput() { stop(); }
 
 void PacedAudioOutput::start()
 {
+    if (m_thread.joinable())
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = false;
@@ -199,7 +335,7 @@ void PacedAudioOutput::stop()
         m_stopping = true;
         m_changed.notify_all();
     }
-    m_feed.clock().interrupt(); // a silent output waiting for the resume looks again
+    m_feed.interrupt(); // a silent output waiting for sound looks again
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -214,42 +350,26 @@ void PacedAudioOutput::run()
     try {
         for (;;) {
             m_feed.fill(buffer, Period);
+            ++m_pulls;
             std::unique_lock lock(m_mutex);
             if (m_mode == Mode::Capture) {
                 m_samples.insert(m_samples.end(), buffer.begin(), buffer.end());
                 m_changed.notify_all();
             }
             next += Period;
-            if (m_changed.wait_until(lock, next, [&] { return m_stopping; }))
+            if (m_changed.wait_until(lock, next, [&] { return m_stopping.load(); }))
                 break;
             lock.unlock();
-            // Silence nobody hears: while paused there is nothing to pull and the clock stands,
-            // so the silent output sleeps until the resume rather than pulling a hundred times a
-            // second. A capture goes on: its samples are what the tests count time by.
-            if (m_mode == Mode::Silent && waitWhilePaused())
+            // Silence nobody hears: while paused, or with nothing to play, the silent output
+            // sleeps until there is sound rather than pulling a hundred times a second. A
+            // capture goes on: its samples are what the tests count time by.
+            if (m_mode == Mode::Silent && m_feed.quiet()) {
+                m_feed.waitForSound([this] { return m_stopping.load(); });
                 next = std::chrono::steady_clock::now();
+            }
         }
     } catch (...) {
         qCCritical(lcAudio) << "silent audio output stopped";
-    }
-}
-
-bool PacedAudioOutput::waitWhilePaused()
-{
-    Clock &clock = m_feed.clock();
-    bool waited = false;
-    for (;;) {
-        // Read first: a resume or stop() after this ends the wait below.
-        const std::uint64_t seen = clock.changes();
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                return waited;
-        }
-        if (!clock.paused())
-            return waited;
-        clock.waitChange(seen, std::nullopt);
-        waited = true;
     }
 }
 

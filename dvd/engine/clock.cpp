@@ -1,5 +1,6 @@
 #include "dvd/engine/clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -34,9 +35,12 @@ bool Clock::set(Ticks90k position, int serial, std::chrono::steady_clock::time_p
     // other than by running on (another timeline, the first anchor after a reset, a jump the
     // sound makes as it joins); the sound's small corrections, a hundred a second, wake nobody.
     bool moved = serial != m_serial || !m_set;
-    if (!moved) {
-        const Ticks90k expected = m_paused ? m_position : m_position + scaled(at - m_at, m_rate);
-        moved = std::chrono::abs(position - expected) > Resettled;
+    if (!moved)
+        moved = std::chrono::abs(position - runningAt(at)) > Resettled;
+    if (source == Source::Sound && m_holdArmed) {
+        // The sound is back: it drives the clock from here; a resume standing for it runs now.
+        moved = moved || (!m_paused && at < m_holdUntil);
+        m_holdArmed = false;
     }
     if (moved)
         changed();
@@ -65,9 +69,49 @@ std::optional<Ticks90k> Clock::position(int serial) const
     std::lock_guard lock(m_mutex);
     if (!m_set || serial != m_serial)
         return std::nullopt;
+    return runningAt(m_now());
+}
+
+Ticks90k Clock::runningAt(std::chrono::steady_clock::time_point now) const
+{
     if (m_paused)
         return m_position;
-    return m_position + scaled(m_now() - m_at, m_rate);
+    const auto from = m_holdArmed ? std::max(m_at, m_holdUntil) : m_at;
+    if (now <= from)
+        return m_position;
+    return m_position + scaled(now - from, m_rate);
+}
+
+void Clock::holdResumeForSound(bool hold)
+{
+    std::lock_guard lock(m_mutex);
+    if (hold == m_holdArmed)
+        return;
+    const auto now = m_now();
+    if (!hold) {
+        // A resume standing for the sound runs on from here.
+        const bool standing = !m_paused && now < m_holdUntil;
+        if (m_set)
+            m_position = runningAt(now);
+        m_at = now;
+        m_holdArmed = false;
+        if (standing)
+            changed();
+        return;
+    }
+    if (!m_paused && m_set) {
+        // Armed while running (no device and nothing to play): it waits for the next resume.
+        m_position = runningAt(now);
+        m_at = now;
+    }
+    m_holdUntil = m_paused ? std::chrono::steady_clock::time_point::max() : now;
+    m_holdArmed = true;
+}
+
+bool Clock::holdingForSound() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_holdArmed;
 }
 
 void Clock::setPaused(bool paused)
@@ -77,9 +121,11 @@ void Clock::setPaused(bool paused)
         return;
     const auto now = m_now();
     if (paused && m_set)
-        m_position += scaled(now - m_at, m_rate);
+        m_position = runningAt(now);
     m_at = now;
     m_paused = paused;
+    if (!paused && m_holdArmed)
+        m_holdUntil = now + SoundWait;
     changed();
 }
 
@@ -90,7 +136,7 @@ void Clock::setRate(double rate)
         return;
     const auto now = m_now();
     if (!m_paused && m_set)
-        m_position += scaled(now - m_at, m_rate);
+        m_position = runningAt(now);
     m_at = now;
     m_rate = rate;
     changed();

@@ -55,6 +55,16 @@ public:
     // resuming runs on from where it stood.
     void setPaused(bool paused);
     bool paused() const;
+    // A resume can wait for the sound. An output that closed its device during the pause arms
+    // this; a resume then leaves the position standing until the sound sets the clock (the
+    // device open again, its first sound taken) or SoundWait has passed, when it runs on from
+    // where it stood by itself. So the picture neither runs ahead while the device opens nor is
+    // set back when the sound comes. Disarmed by the sound's first set after it, or by the
+    // output (no device again, or no sound to wait for), which also ends a hold under way.
+    static constexpr std::chrono::milliseconds SoundWait{200};
+    void holdResumeForSound(bool hold);
+    // Armed, and not yet ended by the sound or the output.
+    bool holdingForSound() const;
     // Programme time per real time, > 0; a change takes effect from the position now.
     void setRate(double rate);
     double rate() const;
@@ -74,6 +84,9 @@ public:
 
 private:
     void changed(); // m_mutex held
+    // Where the set position has run to by `now` (m_mutex held, m_set): it stands while paused
+    // and while a resume waits for the sound.
+    Ticks90k runningAt(std::chrono::steady_clock::time_point now) const;
 
     const TimeSource m_now;
     mutable std::mutex m_mutex;
@@ -85,6 +98,8 @@ private:
     bool m_awaitPicture = false; // reset with First::Picture and not set since
     std::chrono::steady_clock::time_point m_resetAt{};
     bool m_paused = false;
+    bool m_holdArmed = false;                             // holdResumeForSound(true), no sound since
+    std::chrono::steady_clock::time_point m_holdUntil{}; // the resume's stand ends then at the latest
     double m_rate = 1.0;
     std::uint64_t m_changes = 0;
     mutable std::condition_variable m_changed;

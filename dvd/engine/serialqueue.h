@@ -139,6 +139,15 @@ public:
         return !m_aborted && m_items.empty();
     }
 
+    // Consumer: waits until an item is queued or the queue is aborted, or `otherwise()` holds;
+    // whoever makes it hold calls interrupt() after.
+    template <class Predicate>
+    void waitForItem(Predicate otherwise)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_aborted || !m_items.empty() || otherwise(); });
+    }
+
     // Wakes every wait, to look at what it waits for again.
     void interrupt()
     {

@@ -205,3 +205,84 @@ TEST(Clock, AWaitWithoutEndWakesAtTheChange)
     waiter.join();          // a lost wake-up hangs here
     EXPECT_TRUE(woken);
 }
+
+// A resume that waits for the sound (the device closed during the pause): the clock stands
+// where the pause left it until the sound sets it, the output gives up the hold, or the wait
+// runs out; then it runs on from there, never jumping back or ahead.
+TEST(Clock, AResumeHeldForTheSoundStandsThenRunsOnFromThere)
+{
+    enum class End { Sound, Released, WaitRunsOut, NotArmed };
+    struct Row {
+        const char *name;
+        End end;
+        std::chrono::milliseconds before; // real time passed after the resume before it ends
+        Ticks90k soundAt;                 // End::Sound: the position the sound sets
+        Ticks90k standing;                // the position just before the end
+        Ticks90k after;                   // 100 ms after the end
+    };
+    const Row rows[] = {
+        {"the sound sets it where it stood", End::Sound, 30ms, Ticks90k(90000), Ticks90k(90000), Ticks90k(99000)},
+        {"the sound a little behind", End::Sound, 30ms, Ticks90k(89100), Ticks90k(90000), Ticks90k(98100)},
+        {"the output gives up (no device)", End::Released, 50ms, Ticks90k(0), Ticks90k(90000), Ticks90k(99000)},
+        {"the wait runs out", End::WaitRunsOut, Clock::SoundWait, Ticks90k(0), Ticks90k(90000), Ticks90k(99000)},
+        {"not armed: runs at once", End::NotArmed, 50ms, Ticks90k(0), Ticks90k(94500), Ticks90k(103500)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTime time;
+        Clock clock(time.source());
+        clock.set(Ticks90k(90000), 1);
+        clock.setPaused(true);
+        if (row.end != End::NotArmed)
+            clock.holdResumeForSound(true);
+        time.now += 10s; // a long pause
+        EXPECT_EQ(clock.position(1), Ticks90k(90000));
+        const std::uint64_t before = clock.changes();
+        clock.setPaused(false);
+        time.now += row.before;
+        EXPECT_EQ(clock.position(1), row.standing);
+        const std::uint64_t resumed = clock.changes();
+        EXPECT_GT(resumed, before);
+        switch (row.end) {
+        case End::Sound:
+            ASSERT_TRUE(clock.set(row.soundAt, 1));
+            EXPECT_GT(clock.changes(), resumed) << "a wait on the standing clock looks again";
+            break;
+        case End::Released:
+            clock.holdResumeForSound(false);
+            EXPECT_GT(clock.changes(), resumed);
+            break;
+        case End::WaitRunsOut:
+        case End::NotArmed:
+            break;
+        }
+        EXPECT_FALSE(clock.holdingForSound() && row.end != End::WaitRunsOut);
+        time.now += 100ms;
+        EXPECT_EQ(clock.position(1), row.after);
+    }
+}
+
+// Armed, the hold waits for the next resume however the pause goes on: a picture's time set by
+// a frame step or a jump while paused stands, and it is from there the resume waits.
+TEST(Clock, AHeldResumeStandsAtWhatAStepOrAJumpSetWhilePaused)
+{
+    FakeTime time;
+    Clock clock(time.source());
+    clock.set(Ticks90k(90000), 1);
+    clock.setPaused(true);
+    clock.holdResumeForSound(true);
+    clock.set(Ticks90k(93600), 1, Clock::Source::Picture); // a frame step
+    EXPECT_TRUE(clock.holdingForSound()) << "only sound ends it";
+    clock.reset(2, Clock::First::Picture); // a seek while paused
+    time.now += 1s;
+    clock.set(Ticks90k(450000), 2, Clock::Source::Picture);
+    clock.setPaused(false);
+    time.now += 40ms;
+    EXPECT_EQ(clock.position(2), Ticks90k(450000));
+    clock.setRate(2.0); // a speed change meanwhile keeps it standing
+    time.now += 40ms;
+    EXPECT_EQ(clock.position(2), Ticks90k(450000));
+    ASSERT_TRUE(clock.set(Ticks90k(450000), 2));
+    time.now += 100ms;
+    EXPECT_EQ(clock.position(2), Ticks90k(450000 + 18000));
+}
