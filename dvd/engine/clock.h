@@ -9,7 +9,8 @@
 //
 // Threads: set by the audio device thread and the presenter, read by the presenter and the UI
 // thread; the presenter, the reader's waits for the viewer and the silent output wait on it
-// (waitChange). All fields guarded by m_mutex, which m_changed waits with.
+// (waitChange), and so do the outputs waiting for sound. All fields guarded by m_mutex, which
+// m_changed waits with.
 
 #include "dvd/engine/mediatime.h"
 
