@@ -249,6 +249,14 @@ void SdlAudioOutput::stop()
 
 void SdlAudioOutput::run()
 {
+    struct SdlThreadData {
+        const SdlAudioLibrary &sdl;
+        ~SdlThreadData()
+        {
+            if (sdl.tlsCleanup)
+                sdl.tlsCleanup();
+        }
+    } threadData{m_sdl};
     try {
         for (;;) {
             {

@@ -66,6 +66,7 @@ Loaded load()
                       && resolve(library, "SDL_CloseAudioDevice", f.closeAudioDevice, why)
                       && resolve(library, "SDL_PauseAudioDevice", f.pauseAudioDevice, why)
                       && resolve(library, "SDL_GetCurrentAudioDriver", f.getCurrentAudioDriver, why);
+    f.tlsCleanup = reinterpret_cast<decltype(f.tlsCleanup)>(::dlsym(library, "SDL_TLSCleanup"));
     return result;
 }
 

@@ -24,6 +24,10 @@ struct SdlAudioLibrary {
     decltype(&SDL_CloseAudioDevice) closeAudioDevice = nullptr;
     decltype(&SDL_PauseAudioDevice) pauseAudioDevice = nullptr;
     decltype(&SDL_GetCurrentAudioDriver) getCurrentAudioDriver = nullptr;
+    // SDL keeps per-thread data (its error text) for every thread that calls it and frees it
+    // only for threads it made itself: a thread of ours calls this before it ends. nullptr in an
+    // SDL older than 2.0.16.
+    decltype(&SDL_TLSCleanup) tlsCleanup = nullptr;
 
     // The functions, or nullptr when SDL cannot be loaded; then `failure` (if given) says why.
     static const SdlAudioLibrary *get(QString *failure = nullptr);
