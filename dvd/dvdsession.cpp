@@ -133,6 +133,8 @@ void DvdSession::drainEvents()
     for (const EngineEvent &event : m_engine->takeEvents()) {
         if (event.kind == EngineEvent::Kind::Opened && m_state == State::Opening) {
             opened();
+        } else if (event.kind == EngineEvent::Kind::Notice) {
+            emit engineNotice(event.text);
         } else if (event.kind == EngineEvent::Kind::Stopped) {
             // The disc ended (or failed): black, or the reason on black. A folder that never
             // opened is no disc at all.

@@ -156,6 +156,8 @@ signals:
     void factsChanged();
     // Stop, another Play or another folder took the engine away.
     void tornDown();
+    // A line in words for the viewer while playback goes on (the sound device lost).
+    void engineNotice(const QString &text);
 
 private:
     struct ResumePoint {

@@ -39,6 +39,7 @@ VideoArea::VideoArea(QWidget &host, DvdSession &session, DiscOperations &operati
     connect(&m_session, &DvdSession::followed, this, [this](const NavSnapshot &state) { follow(state); });
     connect(&m_session, &DvdSession::tornDown, this, [this] { forget(); });
     connect(&m_session, &DvdSession::normalSpeedAgain, this, [this] { showOsdMessage(interactive::speedText({})); });
+    connect(&m_session, &DvdSession::engineNotice, this, [this](const QString &text) { showOsdMessage(text); });
 }
 
 void VideoArea::forget()

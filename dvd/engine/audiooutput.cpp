@@ -278,6 +278,7 @@ void SdlAudioOutput::run()
             if (!openDevice(failure)) {
                 qCWarning(lcAudio).noquote() << "The sound device could not be opened again (" + failure
                                                     + "); playing on without sound";
+                reportTrouble(QStringLiteral("The sound device could not be opened again; playing on without sound"));
                 m_feed.clock().holdResumeForSound(false);
                 m_fallback = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
                 m_fallback->start();

@@ -92,10 +92,26 @@ private:
 
 class AudioOutput {
 public:
+    // A line in words for the viewer about the sound while playback goes on (the device lost);
+    // called on the output's own thread, must not block.
+    using TroubleReport = std::function<void(const QString &)>;
+
     virtual ~AudioOutput() = default;
     virtual QString name() const = 0;
     virtual void start() = 0;
     virtual void stop() = 0;
+    // Before start().
+    void setTroubleReport(TroubleReport report) { m_trouble = std::move(report); }
+
+protected:
+    void reportTrouble(const QString &line) const
+    {
+        if (m_trouble)
+            m_trouble(line);
+    }
+
+private:
+    TroubleReport m_trouble;
 };
 
 class PacedAudioOutput;

@@ -42,6 +42,7 @@ Engine::Engine(const QString &directory, EngineConfig config)
     m_audioOutput = m_config.audioOutput ? m_config.audioOutput(m_feed) : nullptr;
     if (!m_audioOutput)
         m_audioOutput = std::make_unique<PacedAudioOutput>(m_feed, PacedAudioOutput::Mode::Silent);
+    m_audioOutput->setTroubleReport([this](const QString &line) { post({EngineEvent::Kind::Notice, line}); });
     m_presenter = std::make_unique<VideoPresenter>(m_pictures, m_clock, m_config.sinks, m_config.overlay);
     m_audioDecoder = std::make_unique<AudioDecoder>(m_audioPackets, m_chunks, m_audioChoice, m_clock, m_speed);
     m_videoDecoder = std::make_unique<VideoDecoder>(m_videoPackets, m_pictures, m_reader->aspect(), VideoDecoder::Output::Show,

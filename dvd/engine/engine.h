@@ -88,9 +88,11 @@ struct EngineConfig {
 };
 
 struct EngineEvent {
-    enum class Kind { Opened, Stopped };
+    enum class Kind { Opened, Stopped, Notice };
     Kind kind = Kind::Stopped;
-    QString text; // Stopped: why, when playback failed (the reader or a worker); empty at the disc's own end
+    // Stopped: why, when playback failed (the reader or a worker); empty at the disc's own end.
+    // Notice: a line for the viewer while playback goes on (the sound device lost).
+    QString text;
 };
 
 class Engine final : private NavOutput {

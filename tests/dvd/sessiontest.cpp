@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -190,4 +191,46 @@ TEST(Session, PauseAndVolumeGoToTheEngineAndAreReported)
     session.play(); // Play on the disc playing goes on from the pause
     EXPECT_FALSE(session.paused());
     EXPECT_GT(reports, 0);
+}
+
+// A sound output that loses its device while the disc plays (it reports so, and plays on
+// silently): the viewer gets the line in words once, through the session, and playback goes on.
+TEST(Session, TroubleWithTheSoundReachesTheViewerAndPlaybackGoesOn)
+{
+    class LosesItsDevice final : public engine::AudioOutput {
+    public:
+        explicit LosesItsDevice(engine::AudioFeed &feed) : m_silent(feed, engine::PacedAudioOutput::Mode::Silent) {}
+        QString name() const override { return QStringLiteral("loses its device"); }
+        void start() override
+        {
+            m_silent.start();
+            m_reporter = std::thread([this] { reportTrouble(QStringLiteral("The sound device could not be opened again")); });
+        }
+        void stop() override
+        {
+            if (m_reporter.joinable())
+                m_reporter.join();
+            m_silent.stop();
+        }
+        ~LosesItsDevice() override { stop(); }
+
+    private:
+        engine::PacedAudioOutput m_silent;
+        std::thread m_reporter;
+    };
+    DvdSession::Options options;
+    options.audioOutput = [](engine::AudioFeed &feed) -> std::unique_ptr<engine::AudioOutput> {
+        return std::make_unique<LosesItsDevice>(feed);
+    };
+    DvdSession session(options);
+    std::vector<QString> heard;
+    QObject::connect(&session, &DvdSession::engineNotice, [&](const QString &text) { heard.push_back(text); });
+    setBasic(session);
+    session.play();
+    ASSERT_TRUE(opened(session));
+    ASSERT_TRUE(eventually([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<QString>{QStringLiteral("The sound device could not be opened again")});
+    EXPECT_EQ(session.state(), State::Playing);
+    EXPECT_TRUE(session.errorLine().isEmpty());
+    session.stop();
 }
