@@ -7,7 +7,7 @@ namespace engine {
 int NavHistory::publish(const NavSnapshot &state, bool newVersion, bool vobuTime)
 {
     const int version = newVersion || m_history.empty() ? m_version + 1 : m_version;
-    record({state, version, vobuTime, m_choicesRun});
+    record({state, version, vobuTime, m_choicesRun, m_selectionsRun});
     return version;
 }
 
@@ -37,9 +37,18 @@ void NavHistory::chosenRan()
     ++m_choicesRun;
 }
 
+void NavHistory::selectionRan()
+{
+    if (!m_selected.empty())
+        m_selected.pop_front();
+    ++m_selectionsRun;
+}
+
 NavSnapshot NavHistory::published() const
 {
     NavSnapshot state = m_latest;
+    if (!m_selected.empty())
+        state.button = m_selected.back();
     for (const StreamChoice &choice : m_chosen) {
         if (choice.audio >= 0)
             state.audioStream = choice.audio;

@@ -24,12 +24,13 @@ struct StreamChoice {
 
 // One publication of the reader's state: under `version` (a new one, or the newest again), its
 // title time a VOBU's to keep when `vobuTime`; `choicesRun` counts the stream choices that had
-// run by then.
+// run by then, `selectionsRun` the button selections.
 struct NavPublication {
     NavSnapshot state;
     int version = 0;
     bool vobuTime = false;
     std::uint64_t choicesRun = 0;
+    std::uint64_t selectionsRun = 0;
 };
 
 class NavHistory {
@@ -56,11 +57,25 @@ public:
     void chosenRan();
     std::uint64_t choicesRun() const { return m_choicesRun; }
 
+    // A menu button selection asked for and not yet run shows over the state as the choices do,
+    // so that a key right after an arrow (Enter, another arrow) starts from the button the arrow
+    // went to, not from the one before it.
+    void selectionAsked(int button) { m_selected.push_back(button); }
+    void withdrawLastSelection()
+    {
+        if (!m_selected.empty())
+            m_selected.pop_back();
+    }
+    void selectionRan();
+    std::uint64_t selectionsRun() const { return m_selectionsRun; }
+
 private:
     int m_version = 1;
     NavSnapshot m_latest;
     std::deque<StreamChoice> m_chosen;
     std::uint64_t m_choicesRun = 0;
+    std::deque<int> m_selected;
+    std::uint64_t m_selectionsRun = 0;
     std::deque<std::pair<int, NavSnapshot>> m_history; // recent versions, oldest first
     struct VobuTime {
         int version;

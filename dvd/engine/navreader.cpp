@@ -269,8 +269,10 @@ void NavReader::publish(bool newVersion)
         m_state.stillIndefinite = false;
     const bool vobuTime = std::exchange(m_vobuTimeRead, false);
     std::lock_guard lock(m_snapshotMutex);
+    for (; m_selectionsToCount > 0; --m_selectionsToCount)
+        m_history.selectionRan();
     m_version = m_history.publish(m_state, newVersion, vobuTime);
-    const NavPublication publication{m_state, m_version, vobuTime, m_history.choicesRun()};
+    const NavPublication publication{m_state, m_version, vobuTime, m_history.choicesRun(), m_history.selectionsRun()};
     toOutput([&](NavOutput &output) { output.onPublished(publication); });
 }
 
@@ -1032,12 +1034,19 @@ bool NavReader::hasButton(int button) const
 
 void NavReader::selectButton(int button)
 {
+    {
+        // The selection shows at once, whether it runs now or after the read under way.
+        std::lock_guard lock(m_snapshotMutex);
+        m_history.selectionAsked(button);
+    }
     // A timed still keeps its length: a selection does not wake it.
     runOrQueue(WakesStill::No, [this, button] {
-        if (hasButton(button) && dvdnav_button_select(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK) {
+        if (hasButton(button) && dvdnav_button_select(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK)
             m_state.button = button;
-            publish();
-        }
+        // Counted in the publication that shows its outcome, so that the state never shows
+        // neither the selection asked for nor what came of it.
+        ++m_selectionsToCount;
+        publish();
     });
 }
 
@@ -1049,6 +1058,12 @@ void NavReader::activateButton(int button)
         const bool done = hasButton(button) && dvdnav_button_select_and_activate(m_nav.get(), &m_state.pci, button) == DVDNAV_STATUS_OK;
         if (done) {
             m_state.button = button;
+            m_pendingResume.reset();
+        } else if (button == 0 && m_inStill && !hasButton(1)) {
+            // No button at all in a still: the viewer ends the still, as its own time would.
+            // libdvdnav's button call cannot (it refuses a picture without highlight
+            // information), and libdvdnav is in the still, so the skip ends this one.
+            dvdnav_still_skip(m_nav.get());
             m_pendingResume.reset();
         }
         // Out of a still, if it waits in one: the button's command runs as the reader goes on.

@@ -29,7 +29,7 @@
 //
 // Fields: m_nav, m_state, m_serial, m_offset, m_previousEnd, m_positionChanged, m_pending*,
 // m_inStill, m_damageReach, m_readingCarefully, m_readAgainUntil, m_damageSeek, m_gapPending, m_damageSkips,
-// m_nav*, m_vobuMaps, m_titleTimes, m_version, m_vobuTimeRead, m_blocks, m_audioPlan and
+// m_nav*, m_vobuMaps, m_titleTimes, m_version, m_vobuTimeRead, m_selectionsToCount, m_blocks, m_audioPlan and
 // m_programChain, m_pciPlace, m_unreadJump and the scan's m_scan* (but m_scanRequest) are guarded by m_navMutex; m_queue, m_commands,
 // m_started, m_stopping, m_finished and m_scanRequest by m_commandMutex
 // (m_wake signals them); m_outputClosed by m_outputGate (shared while an output call runs);
@@ -224,7 +224,9 @@ public:
     void scan(ScanRequest request, std::optional<std::uint32_t> fromSector) override;
     // Menu buttons, numbered from 1, of the navigation packet last read; the caller has decided
     // from a snapshot that the disc shows them. Nothing happens when the packet has no such
-    // button. A selection is published at once (during a still no highlight event comes).
+    // button. A selection shows in snapshot() at once, before it has run, and is published
+    // when it has (during a still no highlight event comes). Activating button 0 in a still
+    // that shows no buttons ends the still.
     void selectButton(int button) override;
     void activateButton(int button) override;
 
@@ -345,6 +347,7 @@ private:
     mutable std::mutex m_snapshotMutex;
     NavHistory m_history;
     bool m_vobuTimeRead = false; // m_navMutex: a NAV packet gave a new time to keep
+    int m_selectionsToCount = 0; // m_navMutex: button selections run, for the next publication
 
     // Scanning: what the UI asked (m_commandMutex), and what the reader does (m_navMutex): the
     // VOBU being shown, how many of its blocks after the NAV pack hold its first picture, its

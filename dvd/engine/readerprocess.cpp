@@ -230,6 +230,8 @@ void ReaderProcess::handle(const ReaderPacket &packet)
                 m_history.record(*publication);
                 while (m_history.choicesRun() < publication->choicesRun)
                     m_history.chosenRan();
+                while (m_history.selectionsRun() < publication->selectionsRun)
+                    m_history.selectionRan();
             }
             m_aspect = publication->state.aspect;
             toOutput([](NavOutput &output) { output.onStateChanged(); });
@@ -401,8 +403,18 @@ void ReaderProcess::selectButton(int button)
     ReaderCommand command;
     command.kind = ReaderCommand::Kind::SelectButton;
     command.button = button;
-    if (!m_stopping)
-        send(command);
+    if (m_stopping)
+        return;
+    {
+        // Shown at once, as a stream choice is (see setStreams).
+        std::lock_guard lock(m_historyMutex);
+        m_history.selectionAsked(button);
+        if (!send(command)) {
+            m_history.withdrawLastSelection();
+            return;
+        }
+    }
+    toOutput([](NavOutput &output) { output.onStateChanged(); });
 }
 
 void ReaderProcess::setStreams(int audio, int subpicture, std::optional<bool> subpictureOn, int angle)

@@ -229,6 +229,10 @@ AreaAction decideKey(const KeyMeaning &meaning, const KeyContext &context)
     case VideoAreaCommand::Activate:
         if (buttons.showsButtons())
             return button(buttons.enter());
+        // A still without buttons (a title's last picture held for ever, a warning page) waits
+        // for the viewer: Enter moves on to what the disc does next. Button 0 is no button.
+        if (context.state.inStill)
+            return button({dvd::ButtonAction::Kind::Activate, 0});
         return of(Kind::Unhandled);
     case VideoAreaCommand::PreviousChapter:
     case VideoAreaCommand::NextChapter:

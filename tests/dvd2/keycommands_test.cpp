@@ -103,6 +103,12 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
     atEnd.state.titleTime = 599_s;
     interactive::KeyContext nearStart = inTitle();
     nearStart.state.titleTime = 4_s;
+    interactive::KeyContext heldStill = inTitle(); // a title's last picture, held for ever
+    heldStill.state.inStill = true;
+    heldStill.state.stillIndefinite = true;
+    interactive::KeyContext stillMenu = menu; // a menu's still: Enter is its button's
+    stillMenu.state.inStill = true;
+    stillMenu.state.stillIndefinite = true;
     AreaAction heldShort = seek(2, 599_s);
     heldShort.message = interactive::kEndOfTitle;
 
@@ -145,6 +151,10 @@ TEST(VideoAreaKeyCommands, EachKeyInEachState)
         {"menu with buttons", menu, Qt::Key_Space, kind(Kind::Pause)},
         {"menu with buttons", menu, Qt::Key_Plus, volume(1)},
         {"menu with buttons", menu, Qt::Key_S, kind(Kind::None)},
+        {"still without buttons", heldStill, Qt::Key_Return, button(ButtonAction::Kind::Activate, 0)},
+        {"still without buttons", heldStill, Qt::Key_Enter, button(ButtonAction::Kind::Activate, 0)},
+        {"still without buttons", heldStill, Qt::Key_Right, seek(2, 110_s)},
+        {"menu's still", stillMenu, Qt::Key_Return, button(ButtonAction::Kind::Activate, 1)},
         {"paused", paused, Qt::Key_Right, seek(2, 110_s)},
         {"paused", paused, Qt::Key_PageDown, chapter(2, 3)},
         {"paused", paused, Qt::Key_Space, kind(Kind::Resume)},
