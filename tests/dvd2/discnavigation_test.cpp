@@ -8,7 +8,10 @@
 #include "tests/support/controlfixture.h"
 #include "player/navigationmenu.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -56,6 +59,7 @@ struct Step {
 struct Walk {
     const char *name;
     std::vector<Step> steps;
+    bool withoutFirstPlay = false; // on a copy whose VMG has no first-play PGC (VMGI_MAT +0x84 = 0)
 };
 
 Step expect(Place p) { return {Do::Expect, 0, p}; }
@@ -107,8 +111,19 @@ const Walk kWalks[] = {
       expect(Place::ChapterMenu), click(1), expect(Place::Title1Red), menu(5), expect(Place::AudioMenu), click(2),
       expect(Place::Title1Red), audioIs(1)}},
     {"the root menu from the second set's title goes nowhere, the first set's menus come back after its title",
-     {expect(Place::TitleMenu), popupTitle(3), expect(Place::Title3Blue), refused(3), popupTitle(2), expect(Place::Title2Yellow),
+     {expect(Place::TitleMenu), popupTitle(3), expect(Place::Title3Blue), refused(3), popupTitle(1), expect(Place::Title1Red),
       menu(3), expect(Place::RootMenu)}},
+    // libdvdnav then plays the VMGM's first PGC (the title menu), still in the first-play domain.
+    {"a disc without first play starts in its first VMGM menu, whose buttons work",
+     {expect(Place::TitleMenu), hold(Place::TitleMenu, 500), key(Qt::Key_Return), expect(Place::RootMenu), menu(2),
+      expect(Place::TitleMenu)},
+     true},
+    {"a disc without first play plays the title chosen from the popup",
+     {expect(Place::TitleMenu), popup(0), popupTitle(1), expect(Place::Title1Red), popup(2)},
+     true},
+    {"a title that prohibits the menu calls refuses them, the title after it allows them again",
+     {expect(Place::TitleMenu), popupTitle(2), expect(Place::Title2Yellow), menuItem(2, false), menuItem(3, false), refused(2),
+      refused(3), menuItem(7, true), expectLong(Place::Title3Blue), menuItem(2, true), menu(2), expect(Place::TitleMenu)}},
 };
 
 class DiscNavigation : public ControlHarness, public ::testing::WithParamInterface<Walk> {
@@ -190,6 +205,7 @@ protected:
     Place m_lastMenu = Place::TitleMenu;
     Place m_lastPlace = Place::TitleMenu;
 
+    QTemporaryDir m_copy;
     QWidget m_owner;
     std::unique_ptr<NavigationMenu> m_popup;
 
@@ -225,7 +241,23 @@ protected:
     // From first play, every step in turn; the first that cannot go on ends the walk.
     void walk(const Walk &walk)
     {
-        play("navigation");
+        if (walk.withoutFirstPlay) {
+            ASSERT_TRUE(m_copy.isValid());
+            const QString dir = fixtures::copyFixture("navigation", m_copy.path());
+            ASSERT_FALSE(dir.isEmpty());
+            for (const char *name : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"}) {
+                QFile ifo(QDir(dir).filePath(QLatin1String(name)));
+                ASSERT_TRUE(ifo.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(ifo.seek(0x84));
+                ASSERT_EQ(ifo.write(QByteArray(4, '\0')), 4);
+            }
+            control->setDVDDirectory(dir + QLatin1Char('/'));
+            control->Play();
+            control->PostStartCall();
+            ASSERT_TRUE(opened());
+        } else {
+            play("navigation");
+        }
         for (std::size_t i = 0; i < walk.steps.size(); ++i) {
             run(walk.steps[i], int(i));
             if (HasFatalFailure())
