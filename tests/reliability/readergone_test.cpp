@@ -129,11 +129,13 @@ TEST_P(ReaderGone, SaysSoOrStopsAndPlaysAgain)
             EXPECT_EQ(player.control().engine(), nullptr);
             EXPECT_TRUE(reliability::pumpUntil([&] { return gone(reader); }, 10s)) << "the stopped reader was left";
         } else {
-            // Paused, the reader's channel waits for the resume on the reader's behalf and sees
-            // the process gone only once the viewer resumes; the line comes then.
+            // Paused, the reader's channel may be waiting for the resume on the reader's behalf
+            // and see the process gone only once the viewer resumes; the line comes then. If it
+            // saw it already, playback has ended and there is nothing to resume.
             if (c.where == Where::Paused) {
                 reliability::pumpFor(300ms);
-                EXPECT_TRUE(player.control().runTransport(TransportCommand::Resume));
+                if (player.control().errorLine().isEmpty())
+                    player.control().runTransport(TransportCommand::Resume);
             }
             watchdog.phase("waiting for the line");
             EXPECT_TRUE(reliability::pumpUntil([&] { return !player.control().errorLine().isEmpty(); }, 20s));
