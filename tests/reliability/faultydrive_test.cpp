@@ -62,6 +62,18 @@ struct ReaderWithTheSeam {
     ~ReaderWithTheSeam() { engine::setReaderProgram(QString()); }
 };
 
+// The file through which the disc reader process sees the test's "disc gone" rule, named to it in
+// the environment for as long as this lives (an early return of an assertion included).
+struct GoneFileSeam {
+    GoneFileSeam()
+    {
+        const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
+        ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    }
+    ~GoneFileSeam() { ::unsetenv("FAULTYDRIVE_GONE_FILE"); }
+    QTemporaryDir shared;
+};
+
 // The drive's rules hold for the process: each test starts and ends with none.
 struct ClearedRules {
     ClearedRules() { faultydrive_clear(); }
@@ -357,15 +369,25 @@ TEST(UnreadableArea, NothingReadableAheadEndsWithWordsAndPlayComesBackThere)
 // (the player's own, with this file's open/read linked in, seeing the test's rule through
 // $FAULTYDRIVE_GONE_FILE) gives up or goes down with libdvdnav; the player says the disc is
 // gone and nothing else, Stop and destruction work, and Play works again once it is back.
-class DiscGone : public ::testing::TestWithParam<bool> {}; // true: Play once more while it is out
+class DiscGone : public ::testing::TestWithParam<bool> {};
+
+// The disc back in the drive: Play shows pictures again with no line left, and Stop.
+void playsOnceItIsBack(reliability::Player &player)
+{
+    faultydrive_clear();
+    DvdEngineControl &control = player.control();
+    const std::uint64_t before = player.presented();
+    control.Play();
+    EXPECT_TRUE(reliability::pumpUntil([&] { return player.presented() > before; }, reliability::hangLimit(20s)));
+    EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
+    control.Stop();
+} // true: Play once more while it is out
 
 TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
 {
     ClearedRules rules;
     reliability::Watchdog watchdog("DiscGone", reliability::hangLimit(90s));
-    QTemporaryDir shared;
-    const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
-    ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    GoneFileSeam gone;
     ReaderWithTheSeam reader;
     const QString disc = fixtures::fixtureDir("plain");
     {
@@ -386,14 +408,8 @@ TEST_P(DiscGone, EndsWithTheLineAndPlayWorksOnceItIsBack)
             EXPECT_FALSE(error.isEmpty());
         }
         watchdog.phase("Play once it is back");
-        faultydrive_clear();
-        const std::uint64_t before = player.presented();
-        control.Play();
-        EXPECT_TRUE(reliability::pumpUntil([&] { return player.presented() > before; }, reliability::hangLimit(20s)));
-        EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
-        control.Stop();
+        playsOnceItIsBack(player);
     }
-    ::unsetenv("FAULTYDRIVE_GONE_FILE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DiscGone, ::testing::Values(false, true),
@@ -412,9 +428,7 @@ TEST_P(DiscGoneWhere, TheNextStepSaysSoAndPlayWorksOnceItIsBack)
     const PulledIn where = GetParam();
     ClearedRules rules;
     reliability::Watchdog watchdog("DiscGoneWhere", reliability::hangLimit(90s));
-    QTemporaryDir shared;
-    const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
-    ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    GoneFileSeam gone;
     ReaderWithTheSeam reader;
     const QString disc = fixtures::fixtureDir("basic");
     {
@@ -454,14 +468,8 @@ TEST_P(DiscGoneWhere, TheNextStepSaysSoAndPlayWorksOnceItIsBack)
         EXPECT_EQ(control.errorLine().toStdString(), "The disc was removed or can no longer be read");
         EXPECT_LT(loop.longestGapMs(), freezeMs());
         watchdog.phase("Play once it is back");
-        faultydrive_clear();
-        const std::uint64_t before = player.presented();
-        control.Play();
-        EXPECT_TRUE(reliability::pumpUntil([&] { return player.presented() > before; }, reliability::hangLimit(20s)));
-        EXPECT_TRUE(control.errorLine().isEmpty()) << qPrintable(control.errorLine());
-        control.Stop();
+        playsOnceItIsBack(player);
     }
-    ::unsetenv("FAULTYDRIVE_GONE_FILE");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DiscGoneWhere, ::testing::Values(PulledIn::MenuStill, PulledIn::Paused, PulledIn::AfterSeek),
@@ -477,15 +485,13 @@ TEST(DiscGoneInTheWindow, CloseWritesTheSettings)
 {
     ClearedRules rules;
     reliability::Watchdog watchdog("DiscGoneInTheWindow", reliability::hangLimit(90s));
-    QTemporaryDir shared;
-    const QByteArray goneFile = QDir(shared.path()).filePath(QStringLiteral("gone")).toLocal8Bit();
-    ::setenv("FAULTYDRIVE_GONE_FILE", goneFile.constData(), 1);
+    GoneFileSeam gone;
     ReaderWithTheSeam reader;
     RecordingDialogs dialogs;
     const QString disc = fixtures::fixtureDir("plain");
-    const QString settings = QDir(shared.path()).filePath(QStringLiteral("Cordalune.ini"));
+    const QString settings = QDir(gone.shared.path()).filePath(QStringLiteral("Cordalune.ini"));
     {
-        reliability::WindowPlayer window(settings, shared.path() + QLatin1Char('/'));
+        reliability::WindowPlayer window(settings, gone.shared.path() + QLatin1Char('/'));
         DvdEngineControl &control = window.control();
         ASSERT_TRUE(window.pressPlay(disc, reliability::hangLimit(20s)));
         faultydrive_disc_gone(QFile::encodeName(disc).constData());
@@ -499,7 +505,6 @@ TEST(DiscGoneInTheWindow, CloseWritesTheSettings)
         watchdog.phase("Close");
         window.form().close();
     }
-    ::unsetenv("FAULTYDRIVE_GONE_FILE");
     EXPECT_EQ(IniFile(settings).readString(QStringLiteral("Option"), QStringLiteral("DVDDirectory"), {}), disc + QLatin1Char('/'));
     EXPECT_TRUE(dialogs.errors().isEmpty()) << qPrintable(dialogs.errors().join(QLatin1Char('\n')));
 }
